@@ -1,0 +1,14 @@
+// HTTP through WinINet.
+#pragma once
+
+#include "web/request_options.h"
+
+namespace web {
+
+// Sends one request and returns the response body. Takes `method`, `body_text`,
+// `cookies`, `returned_cookies`, `extra_headers`, `response_headers`, `no_redirect`,
+// `body_bytes`, `proxy` and `auto_merge_cookies` of `options`; ignores the rest.
+ByteBuffer http_request_wininet(const Text& url, RequestOptions& options);
+ByteBuffer http_request_wininet(const Text& url);
+
+}  // namespace web
