@@ -20,10 +20,15 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
-echo "== fuzzing (30 s)"
+echo "== fuzzing (30 s per target)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DMORVANE_BUILD_FUZZ=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzz_text
-mkdir -p build-fuzz/corpus
-build-fuzz/fuzz/fuzz_text -max_total_time=30 -max_len=4096 build-fuzz/corpus
-echo "fuzzing: 1 passed, 0 failed"
+targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+cmake --build build-fuzz -j "$jobs" --target $targets
+count=0
+for t in $targets; do
+    mkdir -p "build-fuzz/corpus/$t"
+    build-fuzz/fuzz/"$t" -max_total_time=30 -max_len=4096 "build-fuzz/corpus/$t"
+    count=$((count + 1))
+done
+echo "fuzzing: $count passed, 0 failed"
