@@ -3,7 +3,9 @@
 // These step through a text by characters where a byte of 0x80 or above is always
 // taken together with the byte after it (unlike the character rule of web/text_utils.h,
 // where only 0x81..0xFF lead a pair). A match is found only where such a character
-// begins. Positions are 1-based byte positions; -1 means not found.
+// begins. Positions are 1-based byte positions; -1 means not found. A search takes its
+// start position as a character start, and a scan that goes on after a match (replace,
+// split) starts afresh at the byte after it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@ int find_text(const Text& text, const Text& sought, int start = 1, bool ignore_c
 
 // Last occurrence of `sought` lying wholly within the first start - 1 bytes, or -1.
 // A start of 1 or less finds nothing. Without `start`, the whole text is searched.
+// An empty `sought` finds nothing.
 int find_text_backward(const Text& text, const Text& sought, int start, bool ignore_case = false);
 int find_text_backward(const Text& text, const Text& sought);
 

@@ -19,6 +19,9 @@ using platform::Text;
 using platform::TextList;
 using IntList = std::vector<std::int32_t>;
 
+// An empty marker is never found: text_between, text_left_of and text_after_last give the
+// empty text for one, and extract_all_between extracts nothing.
+
 // Empties `characters`, fills it with the characters of `text` in order, returns their number.
 int split_characters(const Text& text, TextList& characters);
 int char_count(const Text& text);
