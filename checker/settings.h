@@ -21,7 +21,7 @@ struct Settings {
     std::string sogou_host = MORVANE_SOGOU_HOST;
     std::string shenma_host = MORVANE_SHENMA_HOST;
     std::string weixin_host = MORVANE_WEIXIN_HOST;
-    // The relay is always reached on port 8888.
+    // The relay is reached on port 8888 unless the address carries its own ":port".
     std::string relay_host = MORVANE_RELAY_HOST;
 
     std::string rewrite_host = MORVANE_REWRITE_HOST;  // may carry ":port"
