@@ -1,0 +1,252 @@
+#include "tests/support/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool is_address_pseudo_header(std::string_view name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+           name == "LOCAL_PORT";
+}
+
+// A listening TCP socket on 127.0.0.1 with a kernel-chosen port.
+int listen_on_loopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind/listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (same_name(key, name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool RecordedRequest::has_header(std::string_view name) const {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& entry) { return same_name(entry.first, name); });
+}
+
+LoopbackServer::LoopbackServer(Scheme scheme, const TestCertificate& certificate)
+    : scheme_(scheme) {
+    if (scheme == Scheme::https) {
+        server_ = std::make_unique<httplib::SSLServer>(certificate.cert_path.c_str(),
+                                                       certificate.key_path.c_str());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    if (!server_->is_valid()) {
+        throw std::runtime_error("loopback server: invalid (certificate?)");
+    }
+    // Without TCP_NODELAY every response stalls about 40 ms behind delayed ACKs.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(100000);
+    // Runs before the response is written, so a client that has its answer always
+    // finds its request recorded.
+    server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        RecordedRequest record;
+        record.method = req.method;
+        record.target = req.target;
+        record.path = req.path;
+        record.body = req.body;
+        for (const auto& [name, value] : req.headers) {
+            // httplib adds the peer's addresses as pseudo-headers; they were never sent.
+            if (!is_address_pseudo_header(name)) {
+                record.headers.emplace_back(name, value);
+            }
+        }
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(record));
+    });
+}
+
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
+
+void LoopbackServer::start() {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("loopback server: bind failed");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only takes effect once the server runs; wait for that so it cannot be lost.
+    while (!server_->is_running()) {
+        std::this_thread::yield();
+    }
+}
+
+void LoopbackServer::stop() {
+    if (thread_.joinable()) {
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string LoopbackServer::base_url() const {
+    return std::string(scheme_ == Scheme::https ? "https" : "http") + "://" + host_port();
+}
+
+std::string LoopbackServer::url(std::string_view path) const {
+    return base_url() + std::string(path);
+}
+
+std::string LoopbackServer::host_port() const {
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t LoopbackServer::request_count() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+void LoopbackServer::clear_requests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+SilentServer::SilentServer() {
+    listen_fd_ = listen_on_loopback(port_);
+    if (::pipe2(wake_fds_, O_CLOEXEC) != 0) {
+        ::close(listen_fd_);
+        throw std::runtime_error("pipe");
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+SilentServer::~SilentServer() {
+    char byte = 0;
+    (void)!::write(wake_fds_[1], &byte, 1);
+    thread_.join();
+    ::close(wake_fds_[0]);
+    ::close(wake_fds_[1]);
+    ::close(listen_fd_);
+}
+
+std::string SilentServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+void SilentServer::run() {
+    std::vector<int> connections;
+    for (;;) {
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents != 0) {
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                connections.push_back(fd);
+                ++accepted_;
+            }
+        }
+    }
+    for (int fd : connections) {
+        ::close(fd);
+    }
+}
+
+ForwardProxy::ForwardProxy() {
+    auto forward = [](const httplib::Request& req, httplib::Response& res) {
+        constexpr std::string_view scheme = "http://";
+        if (req.target.rfind(scheme, 0) != 0) {
+            res.status = 400;
+            return;
+        }
+        std::size_t slash = req.target.find('/', scheme.size());
+        std::string origin = req.target.substr(0, slash);
+        httplib::Request upstream;
+        upstream.method = req.method;
+        upstream.path = slash == std::string::npos ? "/" : req.target.substr(slash);
+        upstream.body = req.body;
+        for (const auto& [name, value] : req.headers) {
+            if (same_name(name, "Proxy-Authorization") || same_name(name, "Proxy-Connection") ||
+                same_name(name, "Connection") || same_name(name, "Keep-Alive") ||
+                same_name(name, "Content-Length") || same_name(name, "Host") ||
+                is_address_pseudo_header(name)) {
+                continue;
+            }
+            upstream.headers.emplace(name, value);
+        }
+        httplib::Client client(origin);
+        client.set_url_encode(false);
+        client.set_tcp_nodelay(true);
+        auto result = client.send(upstream);
+        if (!result) {
+            res.status = 502;
+            return;
+        }
+        res.status = result->status;
+        std::string content_type = "application/octet-stream";
+        for (const auto& [name, value] : result->headers) {
+            if (same_name(name, "Content-Type")) {
+                content_type = value;
+            } else if (!same_name(name, "Content-Length") &&
+                       !same_name(name, "Transfer-Encoding") && !same_name(name, "Connection") &&
+                       !same_name(name, "Keep-Alive")) {
+                res.headers.emplace(name, value);
+            }
+        }
+        res.set_content(result->body, content_type.c_str());
+    };
+    server_->Get(".*", forward);
+    server_->Post(".*", forward);
+    server_->Put(".*", forward);
+    server_->Delete(".*", forward);
+    server_->Options(".*", forward);
+    server_.start();
+}
+
+int closed_port() {
+    int port = 0;
+    int fd = listen_on_loopback(port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace test_support
