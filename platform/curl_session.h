@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace platform::curl {
@@ -29,5 +30,17 @@ EasyHandle new_easy_handle();
 // with CURLE_ABORTED_BY_CALLBACK when abort_all_transfers() is called, also while the
 // transfer waits on a silent server.
 CURLcode perform(CURL* handle);
+
+// How long a connected transfer may go without a byte moving before it ends with
+// CURLE_OPERATION_TIMEDOUT: `send` while the request is still going out, `receive` while
+// the response is awaited or read. Zero or less: no bound for that phase. The connect
+// phase (TLS handshake included) is bounded by CURLOPT_CONNECTTIMEOUT_MS instead.
+struct StallLimits {
+    std::chrono::milliseconds send{0};
+    std::chrono::milliseconds receive{0};
+};
+
+// As perform(handle), and also ends a transfer that stalls past `limits`.
+CURLcode perform(CURL* handle, const StallLimits& limits);
 
 }  // namespace platform::curl

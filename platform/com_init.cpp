@@ -1,0 +1,26 @@
+// COM needs no real initialisation here: the request object is plain C++. The count per
+// thread keeps the pairing rules observable (S_OK first, S_FALSE when nested).
+#include "platform/winhttp_request.h"
+
+namespace platform {
+namespace {
+
+thread_local int init_depth = 0;
+
+}  // namespace
+
+long CoInitialize(void*) {
+    return init_depth++ == 0 ? 0 : 1;
+}
+
+void CoUninitialize() {
+    if (init_depth > 0) {
+        --init_depth;
+    }
+}
+
+int com_init_depth() {
+    return init_depth;
+}
+
+}  // namespace platform

@@ -1,0 +1,415 @@
+// The request object on libcurl.
+//
+// How the object's settings map onto the transfer:
+//   - SetTimeouts(resolve, connect, send, receive): resolve + connect bound the time to
+//     an open connection, TLS handshake included (CURLOPT_CONNECTTIMEOUT_MS; when either
+//     is 0, "no bound", libcurl's own connect limit of 300 s applies). Once connected,
+//     `send` bounds how long the request may go without a byte going out and `receive`
+//     how long the response may be awaited or read without a byte coming in: a server
+//     that stops for that long ends the request. 0 or -1: no bound. The defaults are
+//     those of the Windows object: 0, 60000, 30000, 30000.
+//   - SetProxy(2, "host:port"): an HTTP proxy for both schemes (HTTPS through CONNECT).
+//     Settings 0 and 1 go direct. The environment's proxy variables are never used.
+//   - Option(6, 0): redirects off. Otherwise up to 10 redirects are followed, never from
+//     HTTPS to HTTP (that 3xx is the response); an 11th fails the request.
+//   - The settings above last for the object's life; Open starts a new request and
+//     drops the headers and the response of the previous one.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/curl_session.h"
+#include "platform/winhttp_request.h"
+#include "platform/wire_url.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// An HTTP token (RFC 9110 tchar): what a method or a header name may consist of.
+bool is_token(std::string_view text) {
+    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](unsigned char c) {
+        return std::isalnum(c) || kSymbols.find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
+// A value that cannot break out of its header line.
+bool is_field_value(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+struct CurlUrlDeleter {
+    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct CurlStringDeleter {
+    void operator()(char* text) const noexcept { curl_free(text); }
+};
+
+// Scheme, host and port of an absolute http or https URL; empty scheme otherwise.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    bool operator==(const Origin&) const = default;
+};
+
+Origin origin_of(const std::string& url) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return {};
+    }
+    auto part = [&](CURLUPart which, unsigned flags) {
+        char* raw = nullptr;
+        if (curl_url_get(parsed.get(), which, &raw, flags) != CURLUE_OK) {
+            return std::string();
+        }
+        std::unique_ptr<char, CurlStringDeleter> owned(raw);
+        return std::string(owned.get());
+    };
+    Origin origin{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0),
+                  part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    std::transform(origin.scheme.begin(), origin.scheme.end(), origin.scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if ((origin.scheme != "http" && origin.scheme != "https") || origin.host.empty()) {
+        return {};
+    }
+    return origin;
+}
+
+struct Header {
+    Text name;
+    Text value;
+};
+
+struct Request {
+    Text method;
+    std::string url;  // wire form
+    std::vector<Header> headers;
+};
+
+struct Response {
+    long status = 0;
+    std::vector<Text> header_lines;  // of the final response only
+    ByteBuffer body;
+    std::string redirect_url;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* response = static_cast<Response*>(user);
+    response->body.insert(response->body.end(), data, data + size * count);
+    return size * count;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* response = static_cast<Response*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.starts_with("HTTP/")) {
+        response->header_lines.clear();  // an interim response (100 Continue) came first
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') &&
+               !response->header_lines.empty()) {
+        response->header_lines.back() += ' ';  // a folded continuation line
+        response->header_lines.back() += line.substr(line.find_first_not_of(" \t"));
+    } else if (!line.empty()) {
+        response->header_lines.emplace_back(line);
+    }
+    return size * count;
+}
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+class CurlRequestObject final : public WinHttpRequest {
+  public:
+    void SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) override {
+        if (std::min({resolve_ms, connect_ms, send_ms, receive_ms}) < -1) {
+            return;
+        }
+        resolve_ms_ = resolve_ms;
+        connect_ms_ = connect_ms;
+        send_ms_ = send_ms;
+        receive_ms_ = receive_ms;
+    }
+
+    void SetProxy(int setting, const Text& server) override {
+        if (setting == 0 || setting == 1) {
+            proxy_.clear();
+        } else if (setting == 2 && !server.empty() && is_field_value(server)) {
+            proxy_ = server;
+        }
+    }
+
+    void Open(const Text& method, const Text& url, bool async) override {
+        request_.reset();
+        response_.reset();
+        if (async || !is_token(method)) {
+            return;
+        }
+        std::string wire = url_for_wire(url);
+        if (origin_of(wire).scheme.empty()) {
+            return;
+        }
+        request_ = Request{method, std::move(wire), {}};
+    }
+
+    void Option(int index, int value) override {
+        if (index == kWinHttpOptionEnableRedirects) {
+            redirects_ = value != 0;
+        }
+    }
+
+    void SetRequestHeader(const Text& name, const Text& value) override {
+        if (!request_ || !is_token(name) || !is_field_value(value)) {
+            return;
+        }
+        auto& headers = request_->headers;
+        auto same = std::find_if(headers.begin(), headers.end(), [&](const Header& h) {
+            return equal_ignoring_case(h.name, name);
+        });
+        if (same != headers.end()) {
+            *same = Header{name, value};
+        } else {
+            headers.push_back(Header{name, value});
+        }
+    }
+
+    void Send(const Text& body) override { send(ByteBuffer(body.begin(), body.end())); }
+    void Send(const ByteBuffer& body) override { send(body); }
+
+    std::optional<ByteBuffer> ResponseBody() override {
+        if (!response_) {
+            return std::nullopt;
+        }
+        return response_->body;
+    }
+
+    Text GetallResponseHeaders() override {
+        Text text;
+        if (response_) {
+            for (const Text& line : response_->header_lines) {
+                text += line;
+                text += "\r\n";
+            }
+        }
+        return text;
+    }
+
+    double Status() override { return response_ ? static_cast<double>(response_->status) : 0; }
+
+  private:
+    void send(ByteBuffer body) {
+        response_.reset();
+        if (!request_) {
+            return;
+        }
+        Request request = *request_;
+        Origin origin = origin_of(request.url);
+        for (int redirects = 0;; ++redirects) {
+            std::optional<Response> response = transfer(request, body);
+            if (!response || !redirects_ || !is_redirect(response->status) ||
+                response->redirect_url.empty()) {
+                response_ = std::move(response);
+                return;
+            }
+            const Origin next = origin_of(response->redirect_url);
+            if (next.scheme.empty() || (origin.scheme == "https" && next.scheme == "http")) {
+                response_ = std::move(response);  // not followed: the 3xx is the answer
+                return;
+            }
+            if (redirects == kMaxRedirects) {
+                return;  // too many: fails like a broken connection
+            }
+            const long status = response->status;
+            if ((status == 303 && request.method != "HEAD") ||
+                ((status == 301 || status == 302) && request.method == "POST")) {
+                request.method = "GET";
+                body.clear();
+            }
+            if (next != origin) {
+                // As libcurl does for its own redirects: credentials and cookies the caller
+                // meant for one site are not handed to another.
+                std::erase_if(request.headers, [](const Header& h) {
+                    return equal_ignoring_case(h.name, "Cookie") ||
+                           equal_ignoring_case(h.name, "Authorization");
+                });
+            }
+            request.url = response->redirect_url;
+            origin = next;
+        }
+    }
+
+    // One request and its response, without following redirects; nullopt on failure.
+    std::optional<Response> transfer(const Request& request, const ByteBuffer& body) {
+        handle_ = curl::new_easy_handle();
+        CURL* h = handle_.get();
+        if (h == nullptr) {
+            return std::nullopt;
+        }
+        Response response;
+        curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
+
+        // "" switches the environment's proxy variables off; NOPROXY "" ignores no_proxy.
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+
+        curl::Slist headers = header_list(request.headers);
+        curl::Slist proxy_headers = proxy_header_list(request.headers);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_headers.get());
+        curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+
+        set_method_and_body(h, request.method, body);
+
+        const long long connect_bound = resolve_ms_ > 0 && connect_ms_ > 0
+                                            ? static_cast<long long>(resolve_ms_) + connect_ms_
+                                            : 0;
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_bound));
+        curl::StallLimits limits{std::chrono::milliseconds(std::max(send_ms_, 0)),
+                                 std::chrono::milliseconds(std::max(receive_ms_, 0))};
+
+        if (curl::perform(h, limits) != CURLE_OK) {
+            return std::nullopt;
+        }
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+        char* location = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+            location != nullptr) {
+            response.redirect_url = location;
+        }
+        return response;
+    }
+
+    // The caller's headers for the server. The body's framing is the transport's own,
+    // and the proxy's credentials go only to the proxy.
+    static curl::Slist header_list(const std::vector<Header>& headers) {
+        curl::Slist list;
+        auto append = [&](const std::string& line) {
+            if (curl_slist* grown = curl_slist_append(list.get(), line.c_str())) {
+                list.release();
+                list.reset(grown);
+            }
+        };
+        auto given = [&](std::string_view name) {
+            return std::any_of(headers.begin(), headers.end(),
+                               [&](const Header& h) { return equal_ignoring_case(h.name, name); });
+        };
+        for (const Header& h : headers) {
+            if (equal_ignoring_case(h.name, "Content-Length") ||
+                equal_ignoring_case(h.name, "Transfer-Encoding") ||
+                equal_ignoring_case(h.name, "Proxy-Authorization")) {
+                continue;
+            }
+            // libcurl's form for a header with an empty value is "Name;".
+            append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+        }
+        // libcurl would add these on its own; the Windows object sends only what it is given.
+        for (const char* own : {"Accept", "Content-Type", "Expect"}) {
+            if (!given(own)) {
+                append(std::string(own) + ":");
+            }
+        }
+        return list;
+    }
+
+    curl::Slist proxy_header_list(const std::vector<Header>& headers) const {
+        curl::Slist list;
+        if (proxy_.empty()) {
+            return list;
+        }
+        for (const Header& h : headers) {
+            if (equal_ignoring_case(h.name, "Proxy-Authorization")) {
+                list.reset(curl_slist_append(nullptr, (h.name + ": " + h.value).c_str()));
+            }
+        }
+        return list;
+    }
+
+    static void set_method_and_body(CURL* h, const Text& method, const ByteBuffer& body) {
+        static const char kEmpty[] = "";
+        const char* data = body.empty() ? kEmpty : reinterpret_cast<const char*>(body.data());
+        auto attach_body = [&] {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        };
+        if (method == "HEAD") {
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        } else if (method == "POST") {
+            attach_body();  // an empty body still goes as "Content-Length: 0"
+        } else if (method == "GET" && body.empty()) {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (!body.empty() || method == "PUT") {
+                attach_body();
+            }
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    }
+
+    int resolve_ms_ = 0;
+    int connect_ms_ = 60000;
+    int send_ms_ = 30000;
+    int receive_ms_ = 30000;
+    Text proxy_;
+    bool redirects_ = true;
+    std::optional<Request> request_;
+    std::optional<Response> response_;
+    curl::EasyHandle handle_;
+};
+
+std::mutex& factory_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+RequestObjectFactory& factory() {
+    static RequestObjectFactory installed;
+    return installed;
+}
+
+}  // namespace
+
+RequestObject object_create(const Text& prog_id) {
+    RequestObjectFactory installed;
+    {
+        std::lock_guard lock(factory_mutex());
+        installed = factory();
+    }
+    if (installed) {
+        return installed(prog_id);
+    }
+    if (!equal_ignoring_case(prog_id, kWinHttpProgId)) {
+        return nullptr;
+    }
+    return std::make_shared<CurlRequestObject>();
+}
+
+void set_request_object_factory(RequestObjectFactory replacement) {
+    std::lock_guard lock(factory_mutex());
+    factory() = std::move(replacement);
+}
+
+}  // namespace platform
