@@ -1,0 +1,32 @@
+// The WinINet entry points on libcurl.
+//
+// What the handles mean here:
+//   - InternetOpenA keeps the agent (sent as the User-Agent) and the proxy choice. Access
+//     type INTERNET_OPEN_TYPE_PROXY needs a proxy list; every other type connects
+//     directly (environment proxy variables are never used). The bypass list is not
+//     used: the program always passes an empty one.
+//   - InternetConnectA keeps host and port; it fails for a host libcurl does not accept
+//     and a port outside 0..65535. Port 0 is the scheme's default port.
+//   - HttpOpenRequestA keeps verb, path and flags. INTERNET_FLAG_SECURE makes the request
+//     HTTPS with the server's certificate checked (platform/curl_session.h);
+//     INTERNET_FLAG_NO_AUTO_REDIRECT stops redirects, which are otherwise followed (at
+//     most 30, never from https to http, and from http to https only with
+//     INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS); INTERNET_FLAG_NO_COOKIES leaves the
+//     process's in-memory cookie store (platform/wininet_cookie_store.h) out of the
+//     request. There is no cache, so INTERNET_FLAG_RELOAD and INTERNET_FLAG_NEED_FILE
+//     change nothing.
+//   - HttpSendRequestA runs the whole exchange on the calling thread (through the
+//     thread's shared connections) and keeps the response; InternetReadFile then hands
+//     out the body. A transfer that breaks off keeps the bytes that arrived.
+// Time-outs: 60 s to connect, and a transfer that receives nothing for 60 s ends; no
+// limit on a transfer that makes progress. platform::abort_all_transfers() ends a
+// transfer at once.
+#pragma once
+
+#include "platform/wininet.h"
+
+namespace platform {
+
+WinInetFunctions curl_wininet_functions();
+
+}  // namespace platform
