@@ -1,0 +1,21 @@
+#include "web/request_options.h"
+
+#include <array>
+
+namespace web {
+namespace {
+
+constexpr std::array<const char*, 8> kMethods = {"GET",     "POST",   "HEAD",  "PUT",
+                                                 "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+
+}  // namespace
+
+int normalise_method(int method) {
+    return method < 0 || method >= static_cast<int>(kMethods.size()) ? 0 : method;
+}
+
+const char* method_text(int method) {
+    return kMethods[normalise_method(method)];
+}
+
+}  // namespace web
