@@ -71,6 +71,13 @@ constexpr char32_t kGbkFFCodePoint = 0xF8F5;
 constexpr std::string_view kWideF8F5{"\xF5\xF8", 2};
 constexpr std::string_view kGbkFF{"\xFF", 1};
 
+// After a refused sequence glibc converts again what the failed call had buffered, a few
+// kilobytes, so where refusals are dense (a page in a script code page 936 lacks) the
+// input goes to iconv in windows that start small after each refusal and double while
+// calls succeed. Both sizes are even, so UTF-16 input is cut between units.
+constexpr std::size_t kWindowAfterRefusal = 64;
+constexpr std::size_t kLargestWindow = std::size_t{1} << 30;
+
 // Converts `input` along `route` into `out` (a string of bytes or of UTF-16 units),
 // asking `substitute` for every sequence iconv refuses and going on after it.
 // `bound` is an upper limit of the output units, so one pass normally suffices.
@@ -86,9 +93,13 @@ Output convert(Route route, std::string_view input, std::size_t bound, OnRefused
     auto bytes = [&] { return reinterpret_cast<char*>(out.data()); };
     std::size_t used = 0;  // bytes written
     std::size_t pos = 0;   // bytes read
+    std::size_t window = kLargestWindow;
     while (pos < input.size()) {
+        const std::size_t start = pos;
+        const std::size_t rest = input.size() - pos;
+        const bool cut = rest > window;
         char* in = const_cast<char*>(input.data()) + pos;
-        std::size_t in_left = input.size() - pos;
+        std::size_t in_left = cut ? window : rest;
         char* op = bytes() + used;
         std::size_t out_left = out.size() * kUnit - used;
         const std::size_t result = iconv(cd, &in, &in_left, &op, &out_left);
@@ -96,10 +107,18 @@ Output convert(Route route, std::string_view input, std::size_t bound, OnRefused
         used = static_cast<std::size_t>(op - bytes());
         pos = static_cast<std::size_t>(in - input.data());
         if (result != static_cast<std::size_t>(-1)) {
-            break;
+            window = std::min(window * 2, kLargestWindow);
+            continue;
         }
         if (error == E2BIG) {
             out.resize(out.size() * 2);
+            continue;
+        }
+        if (error == EINVAL && cut) {
+            // The window ended inside a sequence: the next one starts at it.
+            if (pos == start) {
+                window *= 2;  // nothing converted: let the next window hold the sequence
+            }
             continue;
         }
         if (error != EILSEQ && error != EINVAL) {
@@ -115,6 +134,7 @@ Output convert(Route route, std::string_view input, std::size_t bound, OnRefused
         used += sub.bytes.size();
         pos += std::clamp<std::size_t>(sub.skip, 1, input.size() - pos);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        window = kWindowAfterRefusal;
     }
     out.resize(used / kUnit);
     return out;

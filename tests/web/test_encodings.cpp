@@ -174,6 +174,58 @@ TEST(Utf8ToGbk, SameAsTwoStepsOverManyInputs) {
     }
 }
 
+// Long inputs built from pieces with known results, so refused sequences fall at every
+// offset and characters straddle the points where the input is handed to iconv in parts.
+struct Piece {
+    std::string input;
+    Text expected;
+};
+
+std::pair<std::string, Text> random_text(const std::vector<Piece>& pieces, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::pair<std::string, Text> text;
+    for (int i = 0; i < 3000; ++i) {
+        const Piece& piece = pieces[pick(random)];
+        text.first += piece.input;
+        text.second += piece.expected;
+    }
+    return text;
+}
+
+TEST(LongConversion, RefusalsAnywhereInLongInput) {
+    const std::vector<Piece> utf8_pieces = {{"a", "a"},
+                                            {"\xE4\xB8\xAD", "\xD6\xD0"},
+                                            {"\xE2\x82\xAC", "\x80"},
+                                            {"\xC3\xA9", "\xA8\xA6"},
+                                            {"\xF0\x9F\x98\x80", "?"},
+                                            {"\xFF", "?"},
+                                            {"\xE4\xB8", "?"},
+                                            {"\xED\x95\x9C", "?"}};  // Hangul
+    const std::vector<Piece> gbk_pieces = {{"a", "a"},
+                                           {"\xD6\xD0", "\xE4\xB8\xAD"},
+                                           {"\x80", "\xE2\x82\xAC"},
+                                           {"\xFF", "\xEF\xA3\xB5"},
+                                           {"\x81\"", "?\""},
+                                           {"\xA2\xE3", "?"}};
+    const std::vector<Piece> utf16_pieces = {{"A\0"s, "A"},
+                                             {"\x2D\x4E"s, "\xD6\xD0"},
+                                             {"\x3D\xD8\x00\xDE"s, "?"},
+                                             {"\x00\xD8\x41\x00"s, "?A"},
+                                             {"\x00\xDC"s, "?"}};
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const auto [utf8, gbk] = random_text(utf8_pieces, seed);
+        ASSERT_EQ(web::utf8_to_gbk(utf8), gbk);
+        ASSERT_EQ(web::utf16_to_multibyte(web::multibyte_to_utf16(utf8), 936), gbk);
+
+        const auto [gbk_in, utf8_out] = random_text(gbk_pieces, seed);
+        ASSERT_EQ(web::gbk_to_utf8(gbk_in), utf8_out);
+
+        const auto [units, gbk_out] = random_text(utf16_pieces, seed);
+        ASSERT_EQ(web::utf16_to_multibyte(bytes_of(units), 936), gbk_out);
+    }
+}
+
 TEST(Utf8ToGbk, SameResultOnSeveralThreads) {
     Text page;
     for (int i = 0; i < 2000; ++i) {
