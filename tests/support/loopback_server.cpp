@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 namespace test_support {
@@ -45,6 +46,26 @@ int listen_on_loopback(int& port) {
     }
     port = ntohs(address.sin_port);
     return fd;
+}
+
+// Shuts down every socket of this process whose local end is 127.0.0.1:`port`: the
+// connections a server on that port accepted.
+void shut_down_accepted_sockets(int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
 }
 
 }  // namespace
@@ -115,6 +136,10 @@ void LoopbackServer::start() {
 void LoopbackServer::stop() {
     if (thread_.joinable()) {
         server_->stop();
+        // httplib's workers wait out the keep-alive time-out on connections the client
+        // keeps open (a test's client usually does); ending those connections makes the
+        // stop immediate.
+        shut_down_accepted_sockets(port_);
         thread_.join();
     }
 }
