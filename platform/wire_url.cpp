@@ -15,8 +15,9 @@ void append_escaped(Text& out, unsigned char byte) {
 // The UTF-8 bytes of one code-page-936 character, or "" when it has none.
 std::string utf8_of(const Text& character) {
     const std::u16string units = multibyte_to_wide(kCodePageGbk, character);
-    // The decoder writes "?" for what it cannot read; no real pair decodes to "?".
-    if (units.empty() || units == u"?") {
+    // The decoder writes "?" for what it cannot read (and goes on with the next byte);
+    // a real character is one unit other than "?".
+    if (units.size() != 1 || units[0] == u'?') {
         return {};
     }
     return wide_to_multibyte(kCodePageUtf8, units);
