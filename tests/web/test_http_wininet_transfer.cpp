@@ -195,6 +195,22 @@ TEST_F(WinInetTransfer, WithoutCookiesTheProcessStoreCarriesThem) {
     EXPECT_FALSE(requests[2].has_header("Cookie"));
 }
 
+TEST_F(WinInetTransfer, BodyCutShortKeepsWhatArrived) {
+    LoopbackServer server;
+    server->Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100, "text/plain",
+                                 [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                     sink.write("0123456789", 10);
+                                     return false;  // the connection ends here
+                                 });
+    });
+    start(server);
+    RequestOptions options;
+    EXPECT_EQ(web::http_request_wininet(server.url("/cut"), options), bytes_of("0123456789"));
+    EXPECT_NE(options.response_headers.find("Content-Length: 100"), Text::npos)
+        << options.response_headers;
+}
+
 // Counts the handles the real table opens and closes.
 struct HandleCount {
     int opened = 0;
