@@ -159,6 +159,14 @@ std::vector<std::string> header_lines(const char* headers, std::uint32_t length)
     return lines;
 }
 
+// On failure libcurl keeps the list as it was; the owner keeps it too.
+void append(curl::Slist& list, const char* line) {
+    if (curl_slist* head = curl_slist_append(list.get(), line)) {
+        (void)list.release();
+        list.reset(head);
+    }
+}
+
 bool has_header(const std::vector<std::string>& lines, std::string_view name) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         const std::size_t colon = line.find(':');
@@ -307,14 +315,14 @@ bool send_request(HINTERNET handle, const char* headers, std::uint32_t headers_l
         const std::vector<std::string> lines = header_lines(headers, headers_length);
         curl::Slist header_list;
         for (const std::string& line : lines) {
-            header_list.reset(curl_slist_append(header_list.release(), line.c_str()));
+            append(header_list, line.c_str());
         }
         // libcurl's own additions that the request would not otherwise carry.
         if (!has_header(lines, "Content-Type")) {
-            header_list.reset(curl_slist_append(header_list.release(), "Content-Type:"));
+            append(header_list, "Content-Type:");
         }
         if (!has_header(lines, "Expect")) {
-            header_list.reset(curl_slist_append(header_list.release(), "Expect:"));
+            append(header_list, "Expect:");
         }
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
         if (!connection.session.agent.empty()) {
