@@ -257,8 +257,10 @@ class CurlRequestObject final : public WinHttpRequest {
 
     // One request and its response, without following redirects; nullopt on failure.
     std::optional<Response> transfer(const Request& request, const ByteBuffer& body) {
-        handle_ = curl::new_easy_handle();
-        CURL* h = handle_.get();
+        // One handle per transfer: the connection it used stays in the thread's cache, and
+        // an object handed to another thread holds nothing tied to this one.
+        curl::EasyHandle handle = curl::new_easy_handle();
+        CURL* h = handle.get();
         if (h == nullptr) {
             return std::nullopt;
         }
@@ -377,7 +379,6 @@ class CurlRequestObject final : public WinHttpRequest {
     bool redirects_ = true;
     std::optional<Request> request_;
     std::optional<Response> response_;
-    curl::EasyHandle handle_;
 };
 
 std::mutex& factory_mutex() {
