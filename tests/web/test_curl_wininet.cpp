@@ -21,11 +21,6 @@ using test_support::Scheme;
 constexpr std::uint32_t kPlain = platform::INTERNET_FLAG_RELOAD;
 constexpr std::uint32_t kSecure = platform::INTERNET_FLAG_RELOAD | platform::INTERNET_FLAG_SECURE;
 
-void start(LoopbackServer& server) {
-    server->set_keep_alive_timeout(1);  // a quick stop despite the client's kept connection
-    server.start();
-}
-
 // The three handles of one request.
 struct Handles {
     InternetHandle internet;
@@ -81,7 +76,7 @@ TEST_F(CurlWinInet, AgentAndHeaderLinesReachTheServer) {
     server->Get("/h", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("ok", "text/plain");
     });
-    start(server);
+    server.start();
     Handles h = open_request(server.port(), "/h?q=1", kPlain);
     const std::string headers = "X-One: 1\r\n\r\nX-Two: 2\r\n";
     EXPECT_TRUE(platform::HttpSendRequestA(
@@ -99,7 +94,7 @@ TEST_F(CurlWinInet, RawHeaderBlockOnlyWhenItFitsWithItsTerminator) {
     server->Get("/h", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Test", "v");
     });
-    start(server);
+    server.start();
     Handles h = open_request(server.port(), "/h", kPlain);
     // Before the send there is nothing to query.
     std::uint32_t size = 100;
@@ -148,7 +143,7 @@ TEST_P(CurlWinInetVerbs, VerbAndBodyArriveAsGiven) {
     server->Post("/v", answer);
     server->Put("/v", answer);
     server->Delete("/v", answer);
-    start(server);
+    server.start();
     Handles h = open_request(server.port(), "/v", kPlain, nullptr, c.verb);
     const platform::ByteBuffer body(c.body.begin(), c.body.end());
     platform::HttpSendRequestA(h.request.get(), std::string(), 0, body,
@@ -187,7 +182,7 @@ TEST_P(CurlWinInetProxyList, EntryServesItsSchemeOnly) {
     origin->Get("/p", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("origin", "text/plain");
     });
-    start(origin);
+    origin.start();
     test_support::ForwardProxy proxy;
     std::string list = c.list;
     list.replace(list.find('P'), 1, proxy.address());
@@ -218,7 +213,7 @@ TEST_F(CurlWinInet, CookieStoreKeepsUpdatesAndForgetsCookies) {
         res.set_header("Set-Cookie", "s=; Path=/; Max-Age=0");
     });
     server->Get("/see", [](const httplib::Request&, httplib::Response&) {});
-    start(server);
+    server.start();
     auto get = [&](const std::string& path, std::uint32_t flags) {
         Handles h = open_request(server.port(), path, flags);
         platform::HttpSendRequestA(h.request.get(), std::string(), 0, std::string(), 0);
@@ -242,12 +237,12 @@ TEST_F(CurlWinInet, RedirectToHttpsFollowedOnlyWhenAllowed) {
     secure->Get("/landed", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("landed", "text/plain");
     });
-    start(secure);
+    secure.start();
     LoopbackServer plain;
     plain->Get("/go", [&](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(secure.url("/landed"));
     });
-    start(plain);
+    plain.start();
 
     Handles allowed = open_request(plain.port(), "/go",
                                    kPlain | platform::INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS);

@@ -24,13 +24,6 @@ ByteBuffer bytes_of(const std::string& text) {
     return ByteBuffer(text.begin(), text.end());
 }
 
-// The client keeps its connection open for reuse; a short keep-alive on the server side
-// keeps the server's stop at the end of a test from waiting out the default 5 s.
-void start(LoopbackServer& server) {
-    server->set_keep_alive_timeout(1);
-    server.start();
-}
-
 class WinInetTransfer : public testing::Test {
   protected:
     void SetUp() override {
@@ -45,7 +38,7 @@ TEST_F(WinInetTransfer, FormPostArrivesAsSent) {
     server->Post("/getPseudo.do", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("rewritten", "text/plain");
     });
-    start(server);
+    server.start();
     const Text url = server.url("/getPseudo.do");
     const Text form = "content=%E4%B8%AD%E6%96%87%41";
     RequestOptions options;
@@ -80,7 +73,7 @@ TEST_F(WinInetTransfer, CallersUserAgentLineIsTheOneSent) {
     server->Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("x", "text/plain");
     });
-    start(server);
+    server.start();
     RequestOptions options;
     options.extra_headers = "user-agent: Mine/2";
     web::http_request_wininet(server.url("/"), options);
@@ -105,7 +98,7 @@ TEST_P(WinInetBodySize, BodyComesBackWhole) {
     server->Get("/body", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(content, "application/octet-stream");
     });
-    start(server);
+    server.start();
     EXPECT_EQ(web::http_request_wininet(server.url("/body")), bytes_of(content));
 }
 
@@ -121,7 +114,7 @@ TEST_F(WinInetTransfer, ResponseHeadersAndCookiesMergedWithTheSentOnes) {
         res.set_header("Set-Cookie", "b=2");
         res.set_content("ok", "text/plain");
     });
-    start(server);
+    server.start();
     RequestOptions options;
     options.cookies = "c=3; b=1";
 
@@ -146,7 +139,7 @@ TEST_F(WinInetTransfer, RedirectFollowedUnlessSwitchedOff) {
         res.set_header("X-Final", "1");
         res.set_content("new", "text/plain");
     });
-    start(server);
+    server.start();
 
     RequestOptions follow;
     EXPECT_EQ(web::http_request_wininet(server.url("/old"), follow), bytes_of("new"));
@@ -164,7 +157,7 @@ TEST_F(WinInetTransfer, PlainRequestGoesThroughTheProxy) {
     origin->Get("/p", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("via", "text/plain");
     });
-    start(origin);
+    origin.start();
     test_support::ForwardProxy proxy;
     RequestOptions options;
     options.proxy = proxy.address();
@@ -180,7 +173,7 @@ TEST_F(WinInetTransfer, WithoutCookiesTheProcessStoreCarriesThem) {
         res.set_header("Set-Cookie", "session=s1; Path=/");
     });
     server->Get("/next", [](const httplib::Request&, httplib::Response&) {});
-    start(server);
+    server.start();
 
     web::http_request_wininet(server.url("/set"));
     web::http_request_wininet(server.url("/next"));
@@ -204,7 +197,7 @@ TEST_F(WinInetTransfer, BodyCutShortKeepsWhatArrived) {
                                      return false;  // the connection ends here
                                  });
     });
-    start(server);
+    server.start();
     RequestOptions options;
     EXPECT_EQ(web::http_request_wininet(server.url("/cut"), options), bytes_of("0123456789"));
     EXPECT_NE(options.response_headers.find("Content-Length: 100"), Text::npos)
@@ -263,7 +256,7 @@ TEST_F(WinInetTransfer, TrustedCertificateAccepted) {
     server->Get("/s", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("secure", "text/plain");
     });
-    start(server);
+    server.start();
     RequestOptions options;
     EXPECT_EQ(web::http_request_wininet(server.url("/s"), options), bytes_of("secure"));
     EXPECT_TRUE(options.response_headers.starts_with("HTTP/1.1 200")) << options.response_headers;
@@ -274,7 +267,7 @@ TEST_F(WinInetTransfer, UntrustedCertificateRefused) {
     server->Get("/s", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("secure", "text/plain");
     });
-    start(server);
+    server.start();
     HandleCount count;
     count_handles(count);
     RequestOptions options;
