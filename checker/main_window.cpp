@@ -186,7 +186,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (const QScreen* s = screen()) {
-            move(s->availableGeometry().center() - rect().center());
+            // The frame counts: the whole window is centred, title bar included.
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
         }
     }
     QWidget::showEvent(event);
