@@ -28,8 +28,9 @@ struct EngineQuery {
 // that follows an odd number of multi-byte bytes.
 void erase_all(Text& text, std::string_view marker) {
     std::size_t at = 0;
-    while ((at = text.find(marker, at)) != Text::npos)
+    while ((at = text.find(marker, at)) != Text::npos) {
         text.erase(at, marker.size());
+    }
 }
 
 // The segment as the service reads it: UTF-8, percent-encoded byte by byte.
@@ -117,8 +118,9 @@ SourceReport query_google_relay(const Settings& settings, const ThresholdReader&
     // Only the last line lists phrases; no CR LF, or a trailing one, means none.
     const Text last = web::text_after_last(web::utf8_to_gbk(body), "\r\n");
     TextList candidates = platform::split_text(last, "||");
-    for (Text& phrase : candidates)
+    for (Text& phrase : candidates) {
         erase_all(phrase, "<!--red_end-->");
+    }
     filter_red_words(candidates, segment, read_threshold, red_words);
     return report;
 }

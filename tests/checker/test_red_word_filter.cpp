@@ -21,8 +21,9 @@ Text gbk(const std::string& utf8) {
 
 TextList gbk_list(const std::vector<std::string>& utf8) {
     TextList out;
-    for (const auto& item : utf8)
+    for (const auto& item : utf8) {
         out.push_back(gbk(item));
+    }
     return out;
 }
 

@@ -182,8 +182,9 @@ void verify_marks(MainWindow& window, const QString& article, const QStringList&
     for (const QString& word : words) {
         const qsizetype at = article.indexOf(word);
         QVERIFY2(at >= 0, qPrintable(word));
-        for (qsizetype i = at; i < at + word.size(); ++i)
+        for (qsizetype i = at; i < at + word.size(); ++i) {
             red[i] = true;
+        }
     }
     QTextCursor cursor(window.article_box().widget()->document());
     for (qsizetype p = 0; p < article.size(); ++p) {

@@ -1,0 +1,279 @@
+// A whole check on the real window (offscreen) of a 3,600-character article: 100
+// segments asked of the program's six sources, 600 requests, against services on
+// 127.0.0.1 that each wait 2 ms before answering. Printed next to two baselines of the
+// same run: the floor (600 x 2 ms of waiting) and the curl command line fetching the same
+// 600 URLs in one invocation. Also the longest gap in the window's event loop during the
+// check, seen by a 1 ms timer on the window's thread.
+//
+//   bench_check_sources [rounds]
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checker/main_window.h"
+#include "checker/search_sources.h"
+#include "platform/http_transport.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/test_certificate.h"
+#include "web/encodings.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test_support::LoopbackServer;
+using test_support::Scheme;
+
+constexpr int kSegments = 100;
+constexpr int kSegmentLength = 36;
+constexpr int kSources = 6;
+constexpr auto kServiceWait = std::chrono::milliseconds(2);
+
+double milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool run_curl(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// 100 segments of 36 different-looking Chinese characters (UTF-8).
+std::string make_article() {
+    const std::u32string pool =
+        U"城市交通规划图书馆研究表明这个方法对数据结构与算法分析今天天气很好我们一起去公园散步"
+        U"吧朋友们你好再见春夏秋冬东南西北山川河流日月星辰风雨雷电花草树木鸟兽虫鱼";
+    std::u32string article;
+    for (int i = 0; i < kSegments * kSegmentLength; ++i) {
+        article += pool[(i * 7 + i / 13) % pool.size()];
+    }
+    std::string utf8;
+    for (char32_t c : article) {  // every pool character takes three bytes
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return utf8;
+}
+
+struct Shape {
+    const char* key;
+    Scheme scheme;
+    bool relay;
+};
+constexpr std::array<Shape, kSources> kShapes = {{{"word", Scheme::https, false},
+                                                  {"q", Scheme::https, false},
+                                                  {"query", Scheme::https, false},
+                                                  {"q", Scheme::https, false},
+                                                  {"query", Scheme::http, false},
+                                                  {"keyword", Scheme::http, true}}};
+
+// A service that waits 2 ms, then answers a page of about 4 KB that highlights two
+// phrases of the segment (8 and 10 characters) and one it does not hold.
+std::unique_ptr<LoopbackServer> make_service(const Shape& shape) {
+    auto server = std::make_unique<LoopbackServer>(shape.scheme);
+    (*server)->Get(R"(/.*)", [&shape](const httplib::Request& req, httplib::Response& res) {
+        std::this_thread::sleep_for(kServiceWait);
+        const std::string segment = req.get_param_value(shape.key);
+        const std::string first = segment.substr(0, 24);
+        const std::string second = segment.substr(30, 30);
+        const std::string elsewhere = "不在这一段里的长短语";
+        std::string body;
+        if (shape.relay) {
+            body = "ok\r\n" + first + "||" + second + "<!--red_end-->||" + elsewhere;
+        } else {
+            body = "<html><body>" + std::string(3500, ' ') + "<em>" + first + "</em><p>" +
+                   "<em><!--red_beg-->" + second + "<!--red_end--></em><em>" + elsewhere +
+                   "</em></body></html>";
+        }
+        res.set_content(body, "text/html; charset=utf-8");
+    });
+    server->start();
+    return server;
+}
+
+struct CheckRun {
+    double elapsed_ms = 0;
+    double longest_gap_ms = 0;
+    double longest_gap_at_ms = 0;  // when it began, counted from the start of the check
+    checker::CheckTimings timings;
+};
+
+CheckRun run_check_on_window(const checker::Settings& settings, const std::string& article) {
+    checker::MainWindow window(settings);
+    window.set_search_sources(checker::make_search_sources(settings, window.threshold_reader()));
+    window.set_article_text(web::utf8_to_gbk(article));
+    window.show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    qint64 last_tick = 0;
+    qint64 longest_gap = 0;
+    qint64 gap_at = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last_tick > longest_gap) {
+            longest_gap = now - last_tick;
+            gap_at = last_tick;
+        }
+        last_tick = now;
+    });
+
+    QEventLoop loop;
+    QObject::connect(&window, &checker::MainWindow::check_finished, &loop, &QEventLoop::quit);
+    clock.start();
+    ticker.start();
+    const auto start = Clock::now();
+    if (!window.start_check()) {
+        std::fprintf(stderr, "the check did not start\n");
+        std::exit(1);
+    }
+    loop.exec();
+    CheckRun run;
+    run.elapsed_ms = milliseconds(Clock::now() - start);
+    ticker.stop();
+    run.longest_gap_ms = static_cast<double>(longest_gap) / 1e6;
+    run.longest_gap_at_ms = static_cast<double>(gap_at) / 1e6;
+    run.timings = window.last_check_timings();
+    return run;
+}
+
+// The same 600 queries through the same table on a plain thread, without the window.
+double run_sources_alone(const checker::Settings& settings, const std::string& article) {
+    const checker::SourceTable table =
+        checker::make_search_sources(settings, [] { return checker::Text("6"); });
+    const checker::Text text = web::utf8_to_gbk(article);
+    double elapsed = 0;
+    std::thread([&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < kSegments; ++i) {
+            // Every pool character is two bytes in code page 936.
+            const checker::Text segment = text.substr(i * kSegmentLength * 2, kSegmentLength * 2);
+            for (const checker::SearchSource& source : table) {
+                checker::TextList red_words;
+                source.query(segment, red_words);
+            }
+        }
+        elapsed = milliseconds(Clock::now() - start);
+    }).join();
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    platform::http_global_init();
+    const auto& certificate = test_support::TestCertificate::trusted();
+    platform::set_ca_bundle(certificate.cert_path);
+
+    std::array<std::unique_ptr<LoopbackServer>, kSources> services;
+    for (int s = 0; s < kSources; ++s) {
+        services[s] = make_service(kShapes[s]);
+    }
+    checker::Settings settings;
+    settings.baidu_host = services[0]->host_port();
+    settings.so360_host = services[1]->host_port();
+    settings.sogou_host = services[2]->host_port();
+    settings.shenma_host = services[3]->host_port();
+    settings.weixin_host = services[4]->host_port();
+    settings.relay_host = services[5]->host_port();
+    const std::string article = make_article();
+
+    std::printf(
+        "check of %d characters: %d segments x %d sources = %d requests, services wait "
+        "%lld ms; median of %d rounds\n",
+        kSegments * kSegmentLength, kSegments, kSources, kSegments * kSources,
+        static_cast<long long>(kServiceWait.count()), rounds);
+    std::vector<double> checks, curls, gaps, alone;
+    CheckRun last;
+    std::size_t red_rows = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (auto& service : services) {
+            service->clear_requests();
+        }
+        last = run_check_on_window(settings, article);
+        checks.push_back(last.elapsed_ms);
+        gaps.push_back(last.longest_gap_ms);
+        std::printf("  round %d: check %.1f ms, longest gap %.1f ms at %.1f ms\n", round + 1,
+                    last.elapsed_ms, last.longest_gap_ms, last.longest_gap_at_ms);
+
+        // The same 600 URLs, in the check's order, through one curl invocation.
+        std::vector<std::string> command = {"curl", "-s", "--cacert", certificate.cert_path};
+        std::array<std::vector<test_support::RecordedRequest>, kSources> seen;
+        for (int s = 0; s < kSources; ++s) {
+            seen[s] = services[s]->requests();
+        }
+        for (int i = 0; i < kSegments; ++i) {
+            for (int s = 0; s < kSources; ++s) {
+                if (seen[s].size() != static_cast<std::size_t>(kSegments)) {
+                    std::fprintf(stderr, "service %d saw %zu requests\n", s, seen[s].size());
+                    return 1;
+                }
+                command.insert(command.end(),
+                               {"-o", "/dev/null", services[s]->base_url() + seen[s][i].target});
+            }
+        }
+        const auto start = Clock::now();
+        if (!run_curl(command)) {
+            std::fprintf(stderr, "the curl command line failed\n");
+            return 1;
+        }
+        curls.push_back(milliseconds(Clock::now() - start));
+        alone.push_back(run_sources_alone(settings, article));
+        red_rows = last.timings.segments;
+    }
+
+    const double floor_ms = milliseconds(kSegments * kSources * kServiceWait);
+    const double check_ms = median(checks);
+    const double curl_ms = median(curls);
+    std::printf("  floor (600 x 2 ms)          : %8.1f ms\n", floor_ms);
+    std::printf("  curl, one invocation        : %8.1f ms  (%.2fx the floor)\n", curl_ms,
+                curl_ms / floor_ms);
+    std::printf("  the six sources alone       : %8.1f ms  (%.2fx the floor; no window)\n",
+                median(alone), median(alone) / floor_ms);
+    std::printf("  check on the window         : %8.1f ms  (%.2fx the floor)\n", check_ms,
+                check_ms / floor_ms);
+    std::printf("  check / curl                : %8.2fx  (target 1.25x or less)\n",
+                check_ms / curl_ms);
+    std::printf("  longest event-loop gap      : %8.1f ms  (worst round; target 50 ms or less)\n",
+                *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("  last round: %zu segments, cut %.1f ms, marking %.1f ms\n", red_rows,
+                milliseconds(last.timings.cut), milliseconds(last.timings.mark));
+    return 0;
+}
