@@ -28,7 +28,7 @@ QString control_form(const Text& text) {
 
 ArticleBox::ArticleBox(QPlainTextEdit* edit) : edit_(edit), selection_(edit->document()) {
     connect(edit_->document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
-        if (!formatting_) {
+        if (formatting_ == 0) {
             control_text_stale_ = true;
         }
     });
@@ -92,14 +92,24 @@ int ArticleBox::selection_end() const {
 }
 
 void ArticleBox::apply_format(const QTextCharFormat& format) {
-    formatting_ = true;
+    ++formatting_;
     if (selection_.hasSelection()) {
         selection_.setCharFormat(format);
     } else {
         // An empty selection: what is typed there next takes the format.
         edit_->setCurrentCharFormat(format);
     }
-    formatting_ = false;
+    --formatting_;
+}
+
+ArticleBox::FormatBatch::FormatBatch(ArticleBox& box) : box_(box), cursor_(box.edit_->document()) {
+    ++box_.formatting_;
+    cursor_.beginEditBlock();
+}
+
+ArticleBox::FormatBatch::~FormatBatch() {
+    cursor_.endEditBlock();
+    --box_.formatting_;
 }
 
 bool ArticleBox::eventFilter(QObject* watched, QEvent* event) {

@@ -41,6 +41,20 @@ class ArticleBox : public QObject {
     // Applies `format` to the program's selection.
     void apply_format(const QTextCharFormat& format);
 
+    // Groups the format changes made while it lives into one edit, which the box lays
+    // out once, and lazily, instead of once per change.
+    class FormatBatch {
+      public:
+        explicit FormatBatch(ArticleBox& box);
+        ~FormatBatch();
+        FormatBatch(const FormatBatch&) = delete;
+        FormatBatch& operator=(const FormatBatch&) = delete;
+
+      private:
+        ArticleBox& box_;
+        QTextCursor cursor_;
+    };
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,7 +64,7 @@ class ArticleBox : public QObject {
     // control_text() is rebuilt only after an edit, not after the program's own formatting.
     mutable QString control_text_;
     mutable bool control_text_stale_ = true;
-    bool formatting_ = false;
+    int formatting_ = 0;  // nesting depth of the program's own format changes
     QTextCursor hidden_user_selection_;
 };
 

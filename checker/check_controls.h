@@ -47,7 +47,7 @@ class CheckControls {
     virtual std::optional<Text> read_article() = 0;
     // The segment-length box 编辑框3 as a whole number, as it stands now.
     virtual std::int32_t read_segment_length() = 0;
-    // Whether the check box with this object name is ticked.
+    // Whether the check box with this object name is ticked, as it stands now.
     virtual std::optional<bool> is_ticked(const std::string& check_box) = 0;
     // Appends row `row` with its number and the segment's text.
     virtual bool add_segment_row(int row, const Text& segment) = 0;

@@ -18,4 +18,21 @@ Text InputMirror::threshold_box() const {
     return threshold_;
 }
 
+void InputMirror::add_check_box(const std::string& name, bool ticked) {
+    ticks_.try_emplace(name, ticked);
+}
+
+void InputMirror::set_ticked(const std::string& name, bool ticked) {
+    if (const auto found = ticks_.find(name); found != ticks_.end()) {
+        found->second.store(ticked);
+    }
+}
+
+std::optional<bool> InputMirror::ticked(const std::string& name) const {
+    if (const auto found = ticks_.find(name); found != ticks_.end()) {
+        return found->second.load();
+    }
+    return std::nullopt;
+}
+
 }  // namespace checker

@@ -1,7 +1,9 @@
 #include "checker/main_window.h"
 
+#include <string>
 #include <utility>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -63,6 +65,13 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     });
     connect(ui_->编辑框4, &QLineEdit::textChanged, this,
             [this](const QString& text) { inputs_->set_threshold_box(text_from_qstring(text)); });
+
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        const std::string name = box->objectName().toStdString();
+        inputs_->add_check_box(name, box->isChecked());
+        connect(box, &QCheckBox::toggled, this,
+                [this, name](bool ticked) { inputs_->set_ticked(name, ticked); });
+    }
 
     connect(ui_->按钮1, &QPushButton::clicked, this, [this] { on_paste_in_clicked(); });
     connect(ui_->按钮2, &QPushButton::clicked, this, [this] { on_clear_text_clicked(); });

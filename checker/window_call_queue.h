@@ -1,14 +1,17 @@
 // Runs operations that the check's worker hands in on the window's thread, one at a
-// time and in order, while the worker waits for each.
+// time and in the order they were handed in.
 //
-// Unlike a blocking queued call, a waiting worker can be released: once stop() has been
-// called, every pending and later call returns at once without running, so the window
-// can wait for the worker to end without both waiting on each other.
+// A write can be posted without waiting for it; a read waits for its result, and so for
+// everything posted before it. A waiting worker can be released: once stop() has been
+// called, every pending and later operation is dropped and every call returns at once,
+// so the window can wait for the worker to end without both waiting on each other.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -22,9 +25,14 @@ class WindowCallQueue : public QObject {
   public:
     explicit WindowCallQueue(QObject* parent);
 
-    // Runs `op` on this object's thread and returns its result; nothing (or false for
-    // an operation without result) once stopped. From this object's thread it runs
-    // `op` directly.
+    // Queues `op` to run on this object's thread and returns at once: false when
+    // stopped. `op` must own what it uses: its caller may be gone when it runs. Waits only while
+    // many operations are still pending, so a fast worker cannot flood the window. From this
+    // object's thread it runs `op` directly.
+    bool post(std::function<void()> op);
+
+    // Runs `op` on this object's thread after everything posted before, and returns
+    // its result; nothing (or false for an operation without result) once stopped.
     template <class Op>
     auto call(Op&& op) {
         using Result = std::invoke_result_t<Op&>;
@@ -39,10 +47,10 @@ class WindowCallQueue : public QObject {
         }
     }
 
-    // On this object's thread only: refuse every call from now on and release the
-    // waiting caller. Operations never run after stop() has returned.
+    // On this object's thread only: drop what is pending, refuse every operation from
+    // now on and release the waiting caller. No operation runs after stop() returned.
     void stop();
-    // On this object's thread only, when no caller is waiting: take calls again.
+    // On this object's thread only, when no caller is left: take operations again.
     void restart();
     bool stopped() const;
 
@@ -52,15 +60,18 @@ class WindowCallQueue : public QObject {
         bool done = false;
     };
 
-    // Waits until `run` has run on this object's thread (true) or the queue stopped.
+    // Queues `job`; then waits until it has run (true) or the queue stopped (false)
+    // when `wait_done`, else only until the queue has room.
+    bool enqueue(const std::shared_ptr<Job>& job, bool wait_done);
+    // Runs `run` and waits for it. `run` may refer to the caller's stack: the caller
+    // stays blocked until it is done or dropped, and it is never dropped while it runs.
     bool submit(std::function<void()> run);
     Q_INVOKABLE void drain();
 
     mutable std::mutex mutex_;
-    std::condition_variable finished_;
-    // The jobs live on their callers' stacks; a caller stays blocked until its job is
-    // done or the queue has stopped, and neither can happen while the job runs.
-    std::deque<Job*> jobs_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    bool drain_posted_ = false;
     bool stopped_ = false;
 };
 

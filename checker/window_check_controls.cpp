@@ -1,6 +1,5 @@
 #include "checker/window_check_controls.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,7 +17,7 @@ namespace checker {
 namespace {
 
 // How long one turn of marking may hold the window before it lets other events in.
-constexpr qint64 kMarkingTurnMs = 8;
+constexpr qint64 kMarkingTurnMs = 4;
 
 }  // namespace
 
@@ -30,14 +29,10 @@ WindowCheckControls::WindowCheckControls(MainWindow& window, WindowCallQueue& ca
       start_button_(window.findChild<QPushButton*>(QStringLiteral("按钮3"))),
       rewrite_button_(window.findChild<QPushButton*>(QStringLiteral("按钮5"))),
       char_count_box_(window.findChild<QLineEdit*>(QStringLiteral("编辑框1"))),
-      originality_box_(window.findChild<QLineEdit*>(QStringLiteral("编辑框2"))) {
-    for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
-        check_boxes_[box->objectName().toStdString()] = box;
-    }
-}
+      originality_box_(window.findChild<QLineEdit*>(QStringLiteral("编辑框2"))) {}
 
 bool WindowCheckControls::begin_check() {
-    return calls_.call([this] {
+    return calls_.post([this] {
         window_.reset_article_format();
         rewrite_button_->setEnabled(false);
         start_button_->setEnabled(false);
@@ -54,25 +49,28 @@ std::int32_t WindowCheckControls::read_segment_length() {
 }
 
 std::optional<bool> WindowCheckControls::is_ticked(const std::string& check_box) {
-    return calls_.call([this, &check_box] {
-        const auto found = check_boxes_.find(check_box);
-        return found != check_boxes_.end() && found->second->isChecked();
-    });
+    if (calls_.stopped()) {
+        return std::nullopt;
+    }
+    return inputs_->ticked(check_box).value_or(false);
 }
 
+// The writes below do not wait for the window: they take effect in call order, and the
+// next read waits for all of them.
+
 bool WindowCheckControls::add_segment_row(int row, const Text& segment) {
-    return calls_.call([this, row, &segment] {
+    return calls_.post([this, row, segment] {
         ResultGrid& grid = window_.result_grid();
-        grid_insert_row(grid, platform::Text(std::to_string(row)));
+        grid_insert_row(grid, Text(std::to_string(row)));
         grid_set_cell_data(grid, row, 1, segment);
     });
 }
 
 bool WindowCheckControls::fill_segment_row(int row, const SegmentResult& result) {
-    return calls_.call([this, row, &result] {
-        if (!result.red_count) {
-            return;
-        }
+    if (!result.red_count) {
+        return !calls_.stopped();
+    }
+    return calls_.post([this, row, result] {
         ResultGrid& grid = window_.result_grid();
         if (*result.red_count > 0) {
             grid_set_range_text_color(grid, row, 2, row, 2, kPurple);
@@ -85,11 +83,11 @@ bool WindowCheckControls::fill_segment_row(int row, const SegmentResult& result)
 }
 
 bool WindowCheckControls::write_char_count(const Text& count) {
-    return calls_.call([this, &count] { char_count_box_->setText(qstring_from_text(count)); });
+    return calls_.post([this, count] { char_count_box_->setText(qstring_from_text(count)); });
 }
 
 bool WindowCheckControls::write_originality(const Text& figure) {
-    return calls_.call([this, &figure] { originality_box_->setText(qstring_from_text(figure)); });
+    return calls_.post([this, figure] { originality_box_->setText(qstring_from_text(figure)); });
 }
 
 std::optional<std::size_t> WindowCheckControls::mark_red_words(const TextList& words,
@@ -97,6 +95,7 @@ std::optional<std::size_t> WindowCheckControls::mark_red_words(const TextList& w
                                                                const CharFormat& format) {
     return calls_.call([this, &words, from, &format] {
         ArticleBox& box = window_.article_box();
+        const ArticleBox::FormatBatch batch(box);
         QElapsedTimer turn;
         turn.start();
         std::size_t next = from;
@@ -118,7 +117,7 @@ std::optional<std::size_t> WindowCheckControls::mark_red_words(const TextList& w
 }
 
 void WindowCheckControls::end_check(const CheckTimings& timings) {
-    calls_.call([this, &timings] {
+    calls_.post([this, timings] {
         start_button_->setEnabled(true);
         rewrite_button_->setEnabled(true);
         window_.finish_check(timings);

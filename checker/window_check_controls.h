@@ -1,13 +1,11 @@
 // The check's view of the real window: every operation runs on the window's thread.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "checker/check_controls.h"
 
-class QCheckBox;
 class QPushButton;
 class QLineEdit;
 
@@ -42,7 +40,6 @@ class WindowCheckControls final : public CheckControls {
     QPushButton* rewrite_button_;
     QLineEdit* char_count_box_;
     QLineEdit* originality_box_;
-    std::map<std::string, QCheckBox*> check_boxes_;
 };
 
 }  // namespace checker

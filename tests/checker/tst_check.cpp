@@ -372,7 +372,7 @@ void CheckTest::state_during_check() {
     for (const char* other : {"按钮1", "按钮2", "按钮4"}) {
         QVERIFY(control<QPushButton>(w, other)->isEnabled());
     }
-    QCOMPARE(rows(w), 2);  // the row being asked about shows its number and text
+    QTRY_COMPARE(rows(w), 2);  // the row being asked about shows its number and text
     QCOMPARE(cell(w, 1, 1), "abcd");
     QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "3");  // the last check's figures
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "100%");
