@@ -67,10 +67,22 @@ SharePtr make_share() {
     return SharePtr(state.release());
 }
 
+// A check rotates over six hosts; libcurl's default cache (4 connections per easy handle
+// in the multi) would drop a connection on every request and pay a new handshake each time.
+constexpr long kConnectionCacheSize = 16;
+
+MultiHandle make_multi() {
+    MultiHandle multi{curl_multi_init()};
+    if (multi) {
+        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, kConnectionCacheSize);
+    }
+    return multi;
+}
+
 // Per thread: the share first, so the multi handle (declared after it) goes first.
 struct ThreadTransfer {
     SharePtr share = make_share();
-    MultiHandle multi{curl_multi_init()};
+    MultiHandle multi = make_multi();
 };
 
 ThreadTransfer& this_thread_transfer() {
