@@ -44,6 +44,7 @@ class MainWindowTest : public QObject {
     void tab_order();
     void grid_operations();
     void article_line_breaks();
+    void selection_shows_only_with_focus();
     void paste_in_data();
     void paste_in();
     void clear_keeps_results();
@@ -233,6 +234,25 @@ void MainWindowTest::article_line_breaks() {
     QCOMPARE(checker::richedit_find_text(w.article_box(), "b\r\n"), 3);
     QCOMPARE(checker::richedit_find_text(w.article_box(), "B"), -1);
     QCOMPARE(checker::richedit_find_text(w.article_box(), "B", 0, false), 3);
+}
+
+void MainWindowTest::selection_shows_only_with_focus() {
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* article = control<QPlainTextEdit>(w, "txtDataZ");
+    w.set_article_text("selected text");
+    article->setFocus();
+    QTextCursor cursor = article->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    article->setTextCursor(cursor);
+
+    control<QWidget>(w, "编辑框3")->setFocus();
+    QVERIFY(!article->textCursor().hasSelection());
+    article->setFocus();
+    QCOMPARE(article->textCursor().selectedText(), "selected");
 }
 
 void MainWindowTest::paste_in_data() {
