@@ -1,5 +1,6 @@
 #include "checker/search_sources.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -25,12 +26,36 @@ struct EngineQuery {
 
 // Removes every occurrence of `marker` by plain byte comparison. The platform's
 // replace_substring steps by double-byte characters, which on UTF-8 would miss a marker
-// that follows an odd number of multi-byte bytes.
+// that follows an odd number of multi-byte bytes. One pass, so a page made of markers
+// costs no more than any other page.
 void erase_all(Text& text, std::string_view marker) {
-    std::size_t at = 0;
-    while ((at = text.find(marker, at)) != Text::npos) {
-        text.erase(at, marker.size());
+    std::size_t at = text.find(marker);
+    if (at == Text::npos) {
+        return;
     }
+    std::size_t kept = at;
+    while (at != Text::npos) {
+        const std::size_t from = at + marker.size();
+        at = text.find(marker, from);
+        const std::size_t until = at == Text::npos ? text.size() : at;
+        std::copy(text.begin() + from, text.begin() + until, text.begin() + kept);
+        kept += until - from;
+    }
+    text.resize(kept);
+}
+
+// The highlighted phrases of a result page. A phrase that can become a red word must
+// occur in the segment after the filter's punctuation steps, which add at most one byte
+// per mark and take at most two off the end, so it is at most segment + 2 bytes long.
+// Longer ones are skipped before they are copied: highlights may overlap (every "<em>"
+// starts a phrase that runs to the next "</em>"), and a hostile page of many opening
+// markers would otherwise ask for memory that grows with their square.
+TextList highlighted_phrases(const Text& page, const Text& segment) {
+    web::ExtractOptions options;
+    options.max_length = static_cast<int>(segment.size()) + 3;
+    TextList phrases;
+    web::extract_all_between(page, "<em>", "</em>", phrases, options);
+    return phrases;
 }
 
 // The segment as the service reads it: UTF-8, percent-encoded byte by byte.
@@ -56,8 +81,7 @@ SourceReport ask_engine(const EngineQuery& engine, const ThresholdReader& read_t
         erase_all(body, "<!--red_beg-->");
         erase_all(body, "<!--red_end-->");
     }
-    TextList candidates;
-    web::extract_all_between(web::utf8_to_gbk(body), "<em>", "</em>", candidates);
+    const TextList candidates = highlighted_phrases(web::utf8_to_gbk(body), segment);
     filter_red_words(candidates, segment, read_threshold, red_words);
     return report;
 }

@@ -111,6 +111,15 @@ const std::string kAwkwardSegment = "城市 a&b#c%d+e\r\nf?=/";
 const std::string kAwkwardEncoded = "%E5%9F%8E%E5%B8%82%20a%26b%23c%25d%2Be%0D%0Af%3F%3D%2F";
 const std::string kRoad = "城市交通规划图";  // 7 characters
 
+std::string repeat(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
 using Query = SourceReport (*)(const Settings&, const ThresholdReader&, const Text&, TextList&);
 
 struct Engine {
@@ -192,6 +201,18 @@ TEST_P(SearchEngine, ReadsEveryAnswerAsABodyAndNeverLosesEarlierWords) {
          true,
          {kRoad}},
         {"unclosed highlight", "<em>" + kRoad, 200, true, {}},
+        // Hostile pages: 300,000 openings share one closing marker (their overlapping
+        // phrases would add up to hundreds of gigabytes), and a page made of markers.
+        {"overlapping highlights",
+         repeat("<em>", 300000) + "<em>" + kRoad + "</em>",
+         200,
+         true,
+         {kRoad}},
+        {"page of markers",
+         repeat("<!--red_end-->", 150000) + "<em>" + kRoad + "</em>",
+         200,
+         true,
+         {kRoad}},
     };
     for (const Answer& answer : answers) {
         SCOPED_TRACE(answer.what);
