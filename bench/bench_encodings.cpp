@@ -5,10 +5,10 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "web/encodings.h"
 
 namespace {
@@ -135,33 +135,12 @@ void BM_Utf8ToGbk_HalfHangul(benchmark::State& state) {
 BENCHMARK(BM_Utf8ToGbk_HalfHangul)->Unit(benchmark::kMillisecond);
 
 // Prints the table as usual and keeps each benchmark's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void print_ratio(const char* label, const std::string& measured,
-                     const std::string& baseline) const {
-        const auto a = times_.find(measured);
-        const auto b = times_.find(baseline);
-        if (a != times_.end() && b != times_.end() && b->second > 0) {
-            std::printf("%-52s %6.2fx\n", label, a->second / b->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (same run; lower is better; target for utf8_to_gbk: 1.3x):\n");
     reporter.print_ratio("utf8_to_gbk / bare iconv", "BM_Utf8ToGbk", "BM_BareIconv");

@@ -3,9 +3,6 @@
 // run. Prints the median of several rounds of each and their ratio.
 //
 //   bench_http [rounds]
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,39 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "bench/timing.h"
 #include "platform/http_transport.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_winhttp.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
 constexpr int kRequests = 600;
 
-double milliseconds_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the curl command line without a shell; false when it could not run or failed.
-bool run_curl(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+double milliseconds_since(bench::Clock::time_point start) {
+    return bench::milliseconds(bench::Clock::now() - start);
 }
 
 }  // namespace
@@ -94,7 +71,7 @@ int main(int argc, char** argv) {
         ours.push_back(elapsed);
 
         const auto start = Clock::now();
-        if (!run_curl(curl_command)) {
+        if (!bench::run_command(curl_command)) {
             std::fprintf(stderr, "the curl command line failed\n");
             return 1;
         }

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "platform/text_ops.h"
 #include "web/text_utils.h"
 
@@ -205,46 +205,12 @@ void BM_PlainSplitWithoutReserve(benchmark::State& state) {
 BENCHMARK(BM_PlainSplitWithoutReserve)->Unit(benchmark::kMillisecond);
 
 // Prints the table as usual and keeps each benchmark's time and counters for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters) {
-                counters_[run.benchmark_name() + "/" + name] = counter.value;
-            }
-        }
-    }
-
-    void print_ratio(const char* label, const std::string& measured,
-                     const std::string& baseline) const {
-        const auto a = times_.find(measured);
-        const auto b = times_.find(baseline);
-        if (a != times_.end() && b != times_.end() && b->second > 0) {
-            std::printf("%-48s %6.2fx\n", label, a->second / b->second);
-        }
-    }
-
-    void print_counter_ratio(const char* label, const std::string& measured,
-                             const std::string& baseline) const {
-        const auto a = counters_.find(measured);
-        const auto b = counters_.find(baseline);
-        if (a != counters_.end() && b != counters_.end() && b->second > 0) {
-            std::printf("%-48s %6.2fx\n", label, a->second / b->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> counters_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (same run; lower is better):\n");
     reporter.print_ratio("extract_all_between / plain find loop", "BM_ExtractAllBetween",

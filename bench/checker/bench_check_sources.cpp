@@ -6,9 +6,6 @@
 // check, seen by a 1 ms timer on the window's thread.
 //
 //   bench_check_sources [rounds]
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -25,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/checker/measured_check.h"
+#include "bench/timing.h"
 #include "checker/main_window.h"
 #include "checker/search_sources.h"
 #include "platform/http_transport.h"
@@ -32,11 +31,9 @@
 #include "tests/support/test_certificate.h"
 #include "web/encodings.h"
 
-extern char** environ;
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using test_support::LoopbackServer;
 using test_support::Scheme;
 
@@ -45,28 +42,8 @@ constexpr int kSegmentLength = 36;
 constexpr int kSources = 6;
 constexpr auto kServiceWait = std::chrono::milliseconds(2);
 
-double milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-bool run_curl(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::median;
+using bench::milliseconds;
 
 // 100 segments of 36 different-looking Chinese characters (UTF-8).
 std::string make_article() {
@@ -136,37 +113,11 @@ CheckRun run_check_on_window(const checker::Settings& settings, const std::strin
     window.show();
     QApplication::processEvents();
 
-    QElapsedTimer clock;
-    qint64 last_tick = 0;
-    qint64 longest_gap = 0;
-    qint64 gap_at = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last_tick > longest_gap) {
-            longest_gap = now - last_tick;
-            gap_at = last_tick;
-        }
-        last_tick = now;
-    });
-
-    QEventLoop loop;
-    QObject::connect(&window, &checker::MainWindow::check_finished, &loop, &QEventLoop::quit);
-    clock.start();
-    ticker.start();
-    const auto start = Clock::now();
-    if (!window.start_check()) {
-        std::fprintf(stderr, "the check did not start\n");
-        std::exit(1);
-    }
-    loop.exec();
+    const bench::MeasuredCheck measured = bench::run_measured_check(window, 1);
     CheckRun run;
-    run.elapsed_ms = milliseconds(Clock::now() - start);
-    ticker.stop();
-    run.longest_gap_ms = static_cast<double>(longest_gap) / 1e6;
-    run.longest_gap_at_ms = static_cast<double>(gap_at) / 1e6;
+    run.elapsed_ms = measured.elapsed_ms;
+    run.longest_gap_ms = measured.longest_gap_ms;
+    run.longest_gap_at_ms = measured.gap_start_ms;
     run.timings = window.last_check_timings();
     return run;
 }
@@ -250,7 +201,7 @@ int main(int argc, char** argv) {
             }
         }
         const auto start = Clock::now();
-        if (!run_curl(command)) {
+        if (!bench::run_command(command)) {
             std::fprintf(stderr, "the curl command line failed\n");
             return 1;
         }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/checker/measured_check.h"
 #include "checker/main_window.h"
 #include "checker/qt_text.h"
 #include "web/text_utils.h"
@@ -70,42 +71,13 @@ double ms(std::chrono::steady_clock::duration d) {
 }
 
 Run run_check(MainWindow& window) {
-    QElapsedTimer clock;
-    qint64 last_tick = 0;
-    qint64 longest_gap = 0;
-    qint64 longest_gap_end = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - last_tick > longest_gap) {
-            longest_gap = now - last_tick;
-            longest_gap_end = now;
-        }
-        last_tick = now;
-    });
-    QEventLoop loop;
-    QObject::connect(&window, &MainWindow::check_finished, &loop, &QEventLoop::quit);
-    clock.start();
-    ticker.start();
-    if (!window.start_check()) {
-        std::fprintf(stderr, "the check did not start\n");
-        std::exit(1);
-    }
-    loop.exec();
-    const qint64 end = clock.nsecsElapsed();
-    if (end - last_tick > longest_gap) {
-        longest_gap = end - last_tick;
-        longest_gap_end = end;
-    }
-    ticker.stop();
-
+    const bench::MeasuredCheck measured = bench::run_measured_check(window, 10);
     const checker::CheckTimings t = window.last_check_timings();
-    return {static_cast<double>(end) / 1e6,
+    return {measured.elapsed_ms,
             ms(t.cut),
             ms(t.mark),
-            static_cast<double>(longest_gap) / 1e6,
-            static_cast<double>(longest_gap_end) / 1e6,
+            measured.longest_gap_ms,
+            measured.gap_start_ms + measured.longest_gap_ms,
             t.segments};
 }
 
