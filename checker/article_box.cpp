@@ -13,10 +13,6 @@ namespace checker {
 
 namespace {
 
-bool is_line_break(QChar c) {
-    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
 // `text` as the control stores it: every line break (CR LF, CR or LF) one separator.
 QString control_form(const Text& text) {
     QString s = lf_line_breaks(qstring_from_text(text));
@@ -40,7 +36,7 @@ Text ArticleBox::content() const {
     QString out;
     out.reserve(s.size() + s.size() / 16);
     for (QChar c : s) {
-        if (is_line_break(c)) {
+        if (c == QChar::ParagraphSeparator) {
             out += QStringLiteral("\r\n");
         } else {
             out += c;
@@ -60,6 +56,9 @@ void ArticleBox::set_content(const Text& text) {
 const QString& ArticleBox::control_text() const {
     if (control_text_stale_) {
         control_text_ = edit_->document()->toRawText();
+        // A break made with Shift+Enter stays inside its paragraph, but the article reads
+        // it as a line break like any other, so searches must see it as one.
+        control_text_.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
         control_text_stale_ = false;
     }
     return control_text_;

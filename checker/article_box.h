@@ -34,8 +34,8 @@ class ArticleBox : public QObject {
     int selection_start() const;
     int selection_end() const;
 
-    // The text as the control holds it, a paragraph separator for each line break;
-    // index i is position i.
+    // The text as the control holds it, a paragraph separator for each line break (one
+    // typed with Shift+Enter included); index i is position i.
     const QString& control_text() const;
 
     // Applies `format` to the program's selection.

@@ -292,6 +292,9 @@ void CheckTest::marking_data() {
         << QStringLiteral("😀ab\r\n") + kWord + "x" << kWord << 5 << 7;
     QTest::newRow("across a line break")
         << QStringLiteral("规划图\r\n城市交通") << QStringLiteral("图\r\n城市") << 2 << 4;
+    // Shift+Enter breaks a line inside its paragraph; the article reads it as CR LF too.
+    QTest::newRow("across a line break typed with Shift+Enter")
+        << QStringLiteral("规划图\u2028城市交通") << QStringLiteral("图\r\n城市") << 2 << 4;
 }
 
 void CheckTest::marking() {

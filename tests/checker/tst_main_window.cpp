@@ -234,6 +234,16 @@ void MainWindowTest::article_line_breaks() {
     QCOMPARE(checker::richedit_find_text(w.article_box(), "b\r\n"), 3);
     QCOMPARE(checker::richedit_find_text(w.article_box(), "B"), -1);
     QCOMPARE(checker::richedit_find_text(w.article_box(), "B", 0, false), 3);
+
+    // Shift+Enter breaks the line inside its paragraph: still one CR LF, one position.
+    w.set_article_text("ab");
+    auto* edit = control<QPlainTextEdit>(w, "txtDataZ");
+    edit->moveCursor(QTextCursor::Start);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(w.article_text(), "a\r\nb");
+    QCOMPARE(checker::richedit_get_text_length(w.article_box()), 3);
+    QCOMPARE(checker::richedit_find_text(w.article_box(), "a\r\nb"), 0);
 }
 
 void MainWindowTest::selection_shows_only_with_focus() {
