@@ -124,8 +124,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         response->header_lines.clear();  // an interim response (100 Continue) came first
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') &&
                !response->header_lines.empty()) {
-        response->header_lines.back() += ' ';  // a folded continuation line
-        response->header_lines.back() += line.substr(line.find_first_not_of(" \t"));
+        // A folded continuation line; one of blanks alone adds nothing.
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text != std::string_view::npos) {
+            response->header_lines.back() += ' ';
+            response->header_lines.back() += line.substr(text);
+        }
     } else if (!line.empty()) {
         response->header_lines.emplace_back(line);
     }

@@ -216,6 +216,77 @@ void SilentServer::run() {
     }
 }
 
+CannedServer::CannedServer(std::string response) : response_(std::move(response)) {
+    listen_fd_ = listen_on_loopback(port_);
+    if (::pipe2(wake_fds_, O_CLOEXEC) != 0) {
+        ::close(listen_fd_);
+        throw std::runtime_error("pipe");
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+CannedServer::~CannedServer() {
+    char byte = 0;
+    (void)!::write(wake_fds_[1], &byte, 1);
+    thread_.join();
+    ::close(wake_fds_[0]);
+    ::close(wake_fds_[1]);
+    ::close(listen_fd_);
+}
+
+std::string CannedServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+bool CannedServer::read_head(int fd) {
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents != 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return true;  // the client is done sending: answer what came
+        }
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+void CannedServer::run() {
+    for (;;) {
+        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        const bool answer = read_head(fd);
+        for (std::size_t sent = 0; answer && sent < response_.size();) {
+            const ssize_t n =
+                ::send(fd, response_.data() + sent, response_.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                break;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (!answer) {
+            return;
+        }
+    }
+}
+
 ForwardProxy::ForwardProxy() {
     auto forward = [](const httplib::Request& req, httplib::Response& res) {
         constexpr std::string_view scheme = "http://";

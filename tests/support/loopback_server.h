@@ -19,6 +19,7 @@
 //     that reuses connections is not slowed down by the server.
 //
 // SilentServer: accepts TCP connections and never reads or answers (time-out tests).
+// CannedServer: answers every request with fixed raw bytes.
 // ForwardProxy: a plain-HTTP forward proxy that records what it was sent (the
 //   Proxy-Authorization header, the absolute-form target) and forwards the request.
 // closed_port(): a port on 127.0.0.1 where nothing listens.
@@ -113,6 +114,29 @@ class SilentServer {
     int wake_fds_[2] = {-1, -1};
     int port_ = 0;
     std::atomic<std::size_t> accepted_{0};
+    std::thread thread_;
+};
+
+// Answers every connection with the same bytes, written as they are, once the request
+// head has arrived, and then closes it: for responses no ordinary server would send.
+class CannedServer {
+  public:
+    explicit CannedServer(std::string response);
+    ~CannedServer();
+    CannedServer(const CannedServer&) = delete;
+    CannedServer& operator=(const CannedServer&) = delete;
+
+    std::string url(std::string_view path = "/") const;  // "http://127.0.0.1:PORT/..."
+
+  private:
+    void run();
+    // Reads up to the end of the request head; false when the server is to stop first.
+    bool read_head(int fd);
+
+    std::string response_;
+    int listen_fd_ = -1;
+    int wake_fds_[2] = {-1, -1};
+    int port_ = 0;
     std::thread thread_;
 };
 

@@ -180,6 +180,25 @@ TEST_F(Transfer, HeaderValueWithBareLineFeedIsNotSent) {
     EXPECT_EQ(request.header("X-B"), "2");
 }
 
+TEST_F(Transfer, FoldedResponseHeaderLinesJoinTheirHeader) {
+    // A continuation line of blanks alone comes between the folded one and the cookie.
+    test_support::CannedServer server(
+        "HTTP/1.1 200 OK\r\n"
+        "X-Long: a\r\n"
+        "\tb\r\n"
+        "   \r\n"
+        "Set-Cookie: c=1\r\n"
+        "Content-Length: 2\r\n"
+        "\r\n"
+        "hi");
+    RequestOptions options;
+    const ByteBuffer body = http_request_winhttp(server.url("/"), options);
+    EXPECT_EQ(as_string(body), "hi");
+    EXPECT_EQ(options.status, 200);
+    EXPECT_EQ(options.response_headers, "X-Long: a b\r\nSet-Cookie: c=1\r\nContent-Length: 2\r\n");
+    EXPECT_EQ(options.returned_cookies, "c=1");
+}
+
 struct RedirectCase {
     const char* name;
     const char* path;
