@@ -1,6 +1,8 @@
 #include "web/header_cookie.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/text_ops.h"
 #include "web/text_utils.h"
@@ -66,13 +68,13 @@ Text dedupe_list_text(const Text& text, const Text& separator, bool split_by_sep
     } else {
         split_characters(text, pieces);
     }
-    TextList taken;
+    // A response can set thousands of cookies: the pieces met so far are looked up by hash.
+    std::unordered_set<std::string_view> taken;
     Text result;
     for (const Text& piece : pieces) {
-        if (find_in_text_array(taken, piece) != -1) {
+        if (!taken.insert(piece).second) {
             continue;
         }
-        taken.push_back(piece);
         result += piece;
         result += separator;
     }
@@ -85,9 +87,14 @@ Text merge_cookies(Text& sent, Text& fresh) {
     fresh = remove_all_spaces(fresh);
     const TextList sent_entries = platform::split_text(sent, ";");
     TextList merged = platform::split_text(fresh, ";");
-    // A cookie the response set wins over the sent one of that name.
+    // A cookie the response set wins over the sent one of that name. The names in the
+    // merged list are kept in a set, so thousands of cookies do not cost a pass each.
+    std::unordered_set<Text> names;
+    for (const Text& entry : merged) {
+        names.insert(cookie_name(entry));
+    }
     for (const Text& entry : sent_entries) {
-        if (!has_cookie_name(merged, cookie_name(entry))) {
+        if (names.insert(cookie_name(entry)).second) {
             merged.push_back(entry);
         }
     }
