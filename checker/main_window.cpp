@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -79,7 +80,10 @@ MainWindow::MainWindow(Settings settings, QWidget* parent)
     connect(ui_->按钮4, &QPushButton::clicked, this, [this] { on_copy_out_clicked(); });
     connect(ui_->按钮5, &QPushButton::clicked, this,
             [this] { on_rewrite_and_check_clicked(*this); });
-    ui_->高级表格1->viewport()->installEventFilter(this);
+    // A double-click anywhere on the grid counts, its fixed row and column included.
+    for (QWidget* part : grid_parts()) {
+        part->installEventFilter(this);
+    }
 
     on_window_created();
 }
@@ -209,8 +213,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+QList<QWidget*> MainWindow::grid_parts() const {
+    const QTableWidget* table = ui_->高级表格1;
+    return {table->viewport(), table->verticalHeader()->viewport(),
+            table->horizontalHeader()->viewport()};
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui_->高级表格1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && grid_parts().contains(watched)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             const QPoint at = mouse->position().toPoint();

@@ -70,6 +70,8 @@ class MainWindow : public QWidget {
     // Ends a running check: its calls into the window are refused, a request in flight
     // is cut off, and the worker is waited for.
     void stop_check();
+    // The widgets that make up the results grid on screen: its cells and its two headers.
+    QList<QWidget*> grid_parts() const;
 
     Settings settings_;
     std::shared_ptr<InputMirror> inputs_;

@@ -328,20 +328,23 @@ void MainWindowTest::copy_out() {
 
 void MainWindowTest::double_click_data() {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("on_number");  // on the row's number in the fixed column 0
     QTest::addColumn<bool>("opened");
-    QTest::newRow("http") << "http://127.0.0.1/s?q=%E4%B8%AD" << true;
-    QTest::newRow("https") << "https://127.0.0.1/web?query=a" << true;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("script") << "javascript:alert(1)" << false;
-    QTest::newRow("mail") << "mailto:someone@127.0.0.1" << false;
-    QTest::newRow("ftp") << "ftp://127.0.0.1/" << false;
-    QTest::newRow("no scheme") << "127.0.0.1/page" << false;
-    QTest::newRow("no host") << "http://" << false;
+    QTest::newRow("http") << "http://127.0.0.1/s?q=%E4%B8%AD" << false << true;
+    QTest::newRow("https") << "https://127.0.0.1/web?query=a" << false << true;
+    QTest::newRow("on the row's number") << "http://127.0.0.1/s?q=a" << true << true;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false << false;
+    QTest::newRow("mail") << "mailto:someone@127.0.0.1" << false << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/" << false << false;
+    QTest::newRow("no scheme") << "127.0.0.1/page" << false << false;
+    QTest::newRow("no host") << "http://" << false << false;
 }
 
 void MainWindowTest::double_click() {
     QFETCH(QString, address);
+    QFETCH(bool, on_number);
     QFETCH(bool, opened);
 
     MainWindow w;
@@ -354,9 +357,13 @@ void MainWindowTest::double_click() {
 
     recorder_.opened.clear();
     // As the user does it: the first click selects the row, the second opens it.
-    const QPoint at = table->visualRect(table->model()->index(1, 0)).center();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    QHeaderView* numbers = table->verticalHeader();
+    QWidget* target = on_number ? numbers->viewport() : table->viewport();
+    const QPoint at = on_number
+                          ? QPoint(numbers->width() / 2, numbers->sectionViewportPosition(1) + 12)
+                          : table->visualRect(table->model()->index(1, 0)).center();
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
     QCOMPARE(checker::grid_get_current_row(grid), 2);
     QCOMPARE(recorder_.opened.size(), opened ? 1 : 0);
     if (opened) {
