@@ -114,6 +114,23 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A header line as the object reports it: the name, ": " and the value without the blanks
+// around it, however the server spaced it. A line without a colon stays as it came.
+Text name_colon_value(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return Text(line);
+    }
+    std::string_view value = line.substr(colon + 1);
+    const std::size_t first = value.find_first_not_of(" \t");
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    value = value.substr(0, value.find_last_not_of(" \t") + 1);
+    Text normal(line.substr(0, colon));
+    normal += ": ";
+    normal += value;
+    return normal;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* response = static_cast<Response*>(user);
     std::string_view line(data, size * count);
@@ -131,7 +148,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             response->header_lines.back() += line.substr(text);
         }
     } else if (!line.empty()) {
-        response->header_lines.emplace_back(line);
+        response->header_lines.push_back(name_colon_value(line));
     }
     return size * count;
 }

@@ -180,14 +180,18 @@ TEST_F(Transfer, HeaderValueWithBareLineFeedIsNotSent) {
     EXPECT_EQ(request.header("X-B"), "2");
 }
 
-TEST_F(Transfer, FoldedResponseHeaderLinesJoinTheirHeader) {
-    // A continuation line of blanks alone comes between the folded one and the cookie.
+TEST_F(Transfer, ResponseHeaderLinesComeAsNameColonSpaceValue) {
+    // Folded lines join their header (a continuation of blanks alone adds nothing), and
+    // the blanks around a value are the server's own: a cookie sent without the space
+    // after the colon is a cookie all the same.
     test_support::CannedServer server(
         "HTTP/1.1 200 OK\r\n"
         "X-Long: a\r\n"
         "\tb\r\n"
         "   \r\n"
-        "Set-Cookie: c=1\r\n"
+        "Set-Cookie:c=1; Path=/\r\n"
+        "X-Spaced:\t v w \r\n"
+        "X-Empty:\r\n"
         "Content-Length: 2\r\n"
         "\r\n"
         "hi");
@@ -195,7 +199,9 @@ TEST_F(Transfer, FoldedResponseHeaderLinesJoinTheirHeader) {
     const ByteBuffer body = http_request_winhttp(server.url("/"), options);
     EXPECT_EQ(as_string(body), "hi");
     EXPECT_EQ(options.status, 200);
-    EXPECT_EQ(options.response_headers, "X-Long: a b\r\nSet-Cookie: c=1\r\nContent-Length: 2\r\n");
+    EXPECT_EQ(options.response_headers,
+              "X-Long: a b\r\nSet-Cookie: c=1; Path=/\r\nX-Spaced: v w\r\nX-Empty: \r\n"
+              "Content-Length: 2\r\n");
     EXPECT_EQ(options.returned_cookies, "c=1");
 }
 
