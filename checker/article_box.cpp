@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include "checker/qt_text.h"
@@ -18,6 +19,18 @@ QString control_form(const Text& text) {
     QString s = lf_line_breaks(qstring_from_text(text));
     s.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
     return s;
+}
+
+// Gives the box the user's cursor back without scrolling to it: hiding or showing the
+// selection must leave the view where the user put it.
+void set_cursor_in_place(QPlainTextEdit* edit, const QTextCursor& cursor) {
+    QScrollBar* vertical = edit->verticalScrollBar();
+    QScrollBar* horizontal = edit->horizontalScrollBar();
+    const int top = vertical->value();
+    const int left = horizontal->value();
+    edit->setTextCursor(cursor);
+    vertical->setValue(top);
+    horizontal->setValue(left);
 }
 
 }  // namespace
@@ -120,12 +133,12 @@ bool ArticleBox::eventFilter(QObject* watched, QEvent* event) {
         if (cursor.hasSelection()) {
             hidden_user_selection_ = cursor;
             cursor.clearSelection();
-            edit_->setTextCursor(cursor);
+            set_cursor_in_place(edit_, cursor);
         }
     } else if (watched == edit_ && event->type() == QEvent::FocusIn &&
                !hidden_user_selection_.isNull()) {
         if (edit_->textCursor().position() == hidden_user_selection_.position()) {
-            edit_->setTextCursor(hidden_user_selection_);
+            set_cursor_in_place(edit_, hidden_user_selection_);
         }
         hidden_user_selection_ = QTextCursor();
     }

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
 #include <QUrl>
@@ -263,6 +264,30 @@ void MainWindowTest::selection_shows_only_with_focus() {
     QVERIFY(!article->textCursor().hasSelection());
     article->setFocus();
     QCOMPARE(article->textCursor().selectedText(), "selected");
+
+    // Hiding and showing the selection moves neither the view nor a click: the user
+    // reads further down, looks elsewhere and clicks back into the text.
+    QString lines;
+    for (int i = 0; i < 200; ++i) {
+        lines += QStringLiteral("line %1\n").arg(i);
+    }
+    article->setPlainText(lines);
+    cursor = article->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    article->setTextCursor(cursor);
+    QScrollBar* scroll = article->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    const int bottom = scroll->value();
+    QVERIFY(bottom > 0);
+    control<QWidget>(w, "编辑框3")->setFocus();
+    QCOMPARE(scroll->value(), bottom);
+    const QPoint at = article->viewport()->rect().center();
+    const int clicked = article->cursorForPosition(at).position();
+    QTest::mouseClick(article->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(article->hasFocus());
+    QCOMPARE(scroll->value(), bottom);
+    QCOMPARE(article->textCursor().position(), clicked);
 }
 
 void MainWindowTest::paste_in_data() {
