@@ -6,26 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "web/encodings.h"
+#include "tests/support/gbk_text.h"
 
 namespace {
 
 using checker::filter_red_words;
 using checker::Text;
 using checker::TextList;
-
-// Test literals are written in UTF-8 and handed to the filter as code page 936.
-Text gbk(const std::string& utf8) {
-    return web::utf8_to_gbk(utf8);
-}
-
-TextList gbk_list(const std::vector<std::string>& utf8) {
-    TextList out;
-    for (const auto& item : utf8) {
-        out.push_back(gbk(item));
-    }
-    return out;
-}
+using test_support::gbk;
+using test_support::gbk_list;
 
 struct FilterCase {
     const char* name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/http_transport.h"
+#include "tests/support/gbk_text.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_certificate.h"
 #include "web/encodings.h"
@@ -24,18 +25,8 @@ using checker::TextList;
 using checker::ThresholdReader;
 using test_support::LoopbackServer;
 using test_support::Scheme;
-
-Text gbk(const std::string& utf8) {
-    return web::utf8_to_gbk(utf8);
-}
-
-TextList gbk_list(const std::vector<std::string>& utf8) {
-    TextList out;
-    for (const auto& item : utf8) {
-        out.push_back(gbk(item));
-    }
-    return out;
-}
+using test_support::gbk;
+using test_support::gbk_list;
 
 ThresholdReader threshold(const std::string& box) {
     return [box] { return box; };
