@@ -148,32 +148,43 @@ int to_position(std::size_t index) {
     return static_cast<int>(index) + 1;
 }
 
+// Positions are ints, and callers add a marker's length to the position of a match. So a
+// search sees no further than the first INT_MAX - 1 bytes: every match it reports ends
+// there, and its position plus its length still fits an int.
+std::string_view addressable(const Text& text) {
+    constexpr std::size_t kReach = static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1;
+    return std::string_view(text.data(), std::min(text.size(), kReach));
+}
+
 }  // namespace
 
 int find_text(const Text& text, const Text& sought, int start, bool ignore_case) {
     if (start < 1) {
         start = 1;
     }
+    const std::string_view searched = addressable(text);
     const auto from = static_cast<std::size_t>(start) - 1;
-    if (from >= text.size()) {
+    if (from >= searched.size()) {
         return -1;
     }
     if (sought.empty()) {
         return 1;
     }
-    Scanner scanner(text, sought, ignore_case, from);
+    Scanner scanner(searched, sought, ignore_case, from);
     const std::size_t found = scanner.next(from);
     return found == npos ? -1 : to_position(found);
 }
 
-int find_text_backward(const Text& text, const Text& sought, int start, bool ignore_case) {
-    if (start <= 1 || sought.empty()) {
+namespace {
+
+// The last occurrence lying wholly within the first `limit` bytes (of the reachable ones).
+int last_occurrence(const Text& text, const Text& sought, std::size_t limit, bool ignore_case) {
+    if (sought.empty()) {
         return -1;
     }
-    // Only the first start - 1 bytes are searched; character starts are counted from byte 1,
-    // so walk forward and keep the last occurrence.
-    const std::size_t limit = std::min(text.size(), static_cast<std::size_t>(start) - 1);
-    const std::string_view head(text.data(), limit);
+    // Character starts are counted from byte 1, so walk forward and keep the last occurrence.
+    const std::string_view searched = addressable(text);
+    const std::string_view head(searched.data(), std::min(searched.size(), limit));
     Scanner scanner(head, sought, ignore_case, 0);
     std::size_t last = npos;
     std::size_t pos = 0;
@@ -188,8 +199,17 @@ int find_text_backward(const Text& text, const Text& sought, int start, bool ign
     return last == npos ? -1 : to_position(last);
 }
 
+}  // namespace
+
+int find_text_backward(const Text& text, const Text& sought, int start, bool ignore_case) {
+    if (start <= 1) {
+        return -1;
+    }
+    return last_occurrence(text, sought, static_cast<std::size_t>(start) - 1, ignore_case);
+}
+
 int find_text_backward(const Text& text, const Text& sought) {
-    return find_text_backward(text, sought, text_length(text) + 1, false);
+    return last_occurrence(text, sought, text.size(), false);
 }
 
 Text replace_substring(const Text& text, const Text& sought, const Text& replacement, int start,

@@ -16,7 +16,8 @@ namespace platform {
 
 // First occurrence of `sought` beginning at or after `start`, or -1. A start below 1
 // counts as 1; a start beyond the end finds nothing. An empty `sought` gives 1 when
-// the searched part is not empty, else -1.
+// the searched part is not empty, else -1. Searches (backward ones too) reach only
+// occurrences within the first INT_MAX - 1 bytes, where positions stay ints.
 int find_text(const Text& text, const Text& sought, int start = 1, bool ignore_case = false);
 
 // Last occurrence of `sought` lying wholly within the first start - 1 bytes, or -1.
@@ -56,7 +57,7 @@ std::int32_t to_int(const Text& text);
 
 Text to_text(long long value);
 Text to_text(int value);
-Text to_text(double value);  // printf "%.13g"
+Text to_text(double value);             // printf "%.13g"
 Text to_text(const ByteBuffer& bytes);  // bytes up to the first zero byte
 
 ByteBuffer to_byte_buffer(const Text& text);

@@ -1,6 +1,7 @@
 #include "web/text_utils.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 #include <unordered_set>
 
@@ -70,11 +71,12 @@ int split_characters(const Text& text, TextList& characters) {
 
 int char_count(const Text& text) {
     const std::string_view view(text);
-    int count = 0;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < view.size(); i += char_length(view, i)) {
         ++count;
     }
-    return count;
+    // More characters than an int holds report the largest int, as text_length does.
+    return static_cast<int>(std::min(count, static_cast<std::size_t>(INT_MAX)));
 }
 
 Text text_between(const Text& text, const Text& left, const Text& right, int start,
@@ -107,19 +109,25 @@ Text text_left_of(const Text& text, const Text& marker, int start, bool ignore_c
     return platform::text_left(text, p - 1);
 }
 
-Text text_after_last(const Text& text, const Text& marker) {
-    return text_after_last(text, marker, length_of(text) + 1, false);
-}
+namespace {
 
-Text text_after_last(const Text& text, const Text& marker, int start, bool ignore_case) {
-    if (marker.empty()) {
-        return Text();
-    }
-    const int p = platform::find_text_backward(text, marker, start, ignore_case);
+// Everything after the occurrence of `marker` at position `p` (-1: none).
+Text after_occurrence(const Text& text, const Text& marker, int p) {
     if (p == -1) {
         return Text();
     }
-    return platform::text_right(text, length_of(text) - length_of(marker) - p + 1);
+    return text.substr(static_cast<std::size_t>(p) - 1 + marker.size());
+}
+
+}  // namespace
+
+Text text_after_last(const Text& text, const Text& marker) {
+    return after_occurrence(text, marker, platform::find_text_backward(text, marker));
+}
+
+Text text_after_last(const Text& text, const Text& marker, int start, bool ignore_case) {
+    return after_occurrence(text, marker,
+                            platform::find_text_backward(text, marker, start, ignore_case));
 }
 
 int extract_all_between(const Text& text, const Text& left, const Text& right, TextList& items,

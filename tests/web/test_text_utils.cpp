@@ -2,6 +2,8 @@
 // overlapping items and length limit, the stable sort and de-duplication.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -385,6 +387,28 @@ TEST(ExtractAllBetween, TenMegabytePage) {
     EXPECT_EQ(items.back(), "\xD6\xD0\xCE\xC4");
 }
 
+TEST(ExtractAllBetween, PageBeyondTheLargestPosition) {
+    // A page of more than 2 GiB: what lies past the last int position is out of reach,
+    // and the extraction stops before it instead of going astray.
+    constexpr std::size_t kLast = static_cast<std::size_t>(INT_MAX);
+    Text page;
+    try {
+        page.assign(kLast + 64, 'a');
+    } catch (const std::bad_alloc&) {
+        GTEST_SKIP() << "no memory for a page of more than 2 GiB";
+    }
+    page.replace(0, 10, "<em>x</em>");
+    page.replace(kLast - 6, 10, "<em>y</em>");  // straddles the last reachable byte
+    page.replace(kLast + 8, 10, "<em>z</em>");
+    EXPECT_EQ(platform::find_text(page, "y</em>"), -1);
+    EXPECT_EQ(platform::find_text(page, "<em>z"), -1);
+    EXPECT_EQ(platform::find_text(page, "<em>y"), INT_MAX - 5);
+    EXPECT_EQ(platform::find_text_backward(page, "<em>"), INT_MAX - 5);
+    EXPECT_EQ(text_after_last(page, "<em>"), page.substr(kLast - 2));
+    TextList items;
+    EXPECT_EQ(extract_all_between(page, "<em>", "</em>", items), 1);
+    EXPECT_EQ(items, TextList{"x"});
+}
 // ---------------------------------------------------------------------------------------------
 // Sorting, de-duplication, look-up
 
