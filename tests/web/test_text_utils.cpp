@@ -409,6 +409,7 @@ TEST(ExtractAllBetween, PageBeyondTheLargestPosition) {
     EXPECT_EQ(extract_all_between(page, "<em>", "</em>", items), 1);
     EXPECT_EQ(items, TextList{"x"});
 }
+
 // ---------------------------------------------------------------------------------------------
 // Sorting, de-duplication, look-up
 
