@@ -19,7 +19,7 @@ inline constexpr const char* kWinHttpProgId = "WinHttp.WinHttpRequest.5.1";
 inline constexpr int kWinHttpOptionEnableRedirects = 6;
 
 class WinHttpRequest {
-public:
+  public:
     virtual ~WinHttpRequest() = default;
 
     // Resolve, connect, send and receive time-outs in milliseconds (0: none; -1 keep).

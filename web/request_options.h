@@ -21,15 +21,15 @@ const char* method_text(int method);
 struct RequestOptions {
     int method = 0;
     Text body_text;
-    std::optional<Text> cookies;     // in-out: given (even empty) sends "Cookie" and merges
-    Text returned_cookies;           // out
-    Text extra_headers;              // in-out: receives the header text that was sent
-    Text response_headers;           // out
-    int status = 0;                  // out (WinHttp only)
+    std::optional<Text> cookies;  // in-out: given (even empty) sends "Cookie" and merges
+    Text returned_cookies;        // out
+    Text extra_headers;           // in-out: receives the header text that was sent
+    Text response_headers;        // out
+    int status = 0;               // out (WinHttp only)
     bool no_redirect = false;
-    ByteBuffer body_bytes;           // in (WinINet: in-out)
+    ByteBuffer body_bytes;  // in (WinINet: in-out)
     Text proxy;
-    int timeout = 0;                 // seconds; -1 keeps the object's, below 1: 15
+    int timeout = 0;  // seconds; -1 keeps the object's, below 1: 15
     Text proxy_user;
     Text proxy_password;
     std::optional<bool> proxy_auth;  // absent: on when proxy and proxy_user are given

@@ -23,10 +23,10 @@ using checker::SourceReport;
 using checker::Text;
 using checker::TextList;
 using checker::ThresholdReader;
-using test_support::LoopbackServer;
-using test_support::Scheme;
 using test_support::gbk;
 using test_support::gbk_list;
+using test_support::LoopbackServer;
+using test_support::Scheme;
 
 ThresholdReader threshold(const std::string& box) {
     return [box] { return box; };
