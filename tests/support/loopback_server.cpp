@@ -171,44 +171,58 @@ void LoopbackServer::clear_requests() {
     requests_.clear();
 }
 
-SilentServer::SilentServer() {
+RawListener::RawListener() {
     listen_fd_ = listen_on_loopback(port_);
     if (::pipe2(wake_fds_, O_CLOEXEC) != 0) {
         ::close(listen_fd_);
         throw std::runtime_error("pipe");
     }
-    thread_ = std::thread([this] { run(); });
 }
 
-SilentServer::~SilentServer() {
-    char byte = 0;
-    (void)!::write(wake_fds_[1], &byte, 1);
-    thread_.join();
+RawListener::~RawListener() {
     ::close(wake_fds_[0]);
     ::close(wake_fds_[1]);
     ::close(listen_fd_);
 }
 
-std::string SilentServer::url(std::string_view path) const {
+std::string RawListener::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
-void SilentServer::run() {
-    std::vector<int> connections;
+void RawListener::wake() {
+    char byte = 0;
+    (void)!::write(wake_fds_[1], &byte, 1);
+}
+
+bool RawListener::wait_readable(int fd) const {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             continue;
         }
         if (fds[1].revents != 0) {
-            break;
+            return false;
         }
-        if (fds[0].revents & POLLIN) {
-            int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                connections.push_back(fd);
-                ++accepted_;
-            }
+        if (fds[0].revents != 0) {
+            return true;
+        }
+    }
+}
+
+SilentServer::SilentServer() : thread_([this] { run(); }) {}
+
+SilentServer::~SilentServer() {
+    listener_.wake();
+    thread_.join();
+}
+
+void SilentServer::run() {
+    std::vector<int> connections;
+    while (listener_.wait_readable(listener_.fd())) {
+        const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            connections.push_back(fd);
+            ++accepted_;
         }
     }
     for (int fd : connections) {
@@ -216,36 +230,18 @@ void SilentServer::run() {
     }
 }
 
-CannedServer::CannedServer(std::string response) : response_(std::move(response)) {
-    listen_fd_ = listen_on_loopback(port_);
-    if (::pipe2(wake_fds_, O_CLOEXEC) != 0) {
-        ::close(listen_fd_);
-        throw std::runtime_error("pipe");
-    }
-    thread_ = std::thread([this] { run(); });
-}
+CannedServer::CannedServer(std::string response)
+    : response_(std::move(response)), thread_([this] { run(); }) {}
 
 CannedServer::~CannedServer() {
-    char byte = 0;
-    (void)!::write(wake_fds_[1], &byte, 1);
+    listener_.wake();
     thread_.join();
-    ::close(wake_fds_[0]);
-    ::close(wake_fds_[1]);
-    ::close(listen_fd_);
-}
-
-std::string CannedServer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 bool CannedServer::read_head(int fd) {
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[1].revents != 0) {
+        if (!listener_.wait_readable(fd)) {
             return false;
         }
         char buffer[4096];
@@ -259,15 +255,8 @@ bool CannedServer::read_head(int fd) {
 }
 
 void CannedServer::run() {
-    for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (listener_.wait_readable(listener_.fd())) {
+        const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             continue;
         }

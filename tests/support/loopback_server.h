@@ -94,6 +94,29 @@ class LoopbackServer {
     std::vector<RecordedRequest> requests_;
 };
 
+// A listening socket on 127.0.0.1 and a pipe that wakes the thread serving it: the
+// ground of the servers below, which speak raw bytes.
+class RawListener {
+  public:
+    RawListener();
+    ~RawListener();
+    RawListener(const RawListener&) = delete;
+    RawListener& operator=(const RawListener&) = delete;
+
+    int port() const { return port_; }
+    int fd() const { return listen_fd_; }
+    std::string url(std::string_view path) const;  // "http://127.0.0.1:PORT/..."
+    // Makes every wait_readable() return false from now on.
+    void wake();
+    // Waits until `fd` can be read; false when the listener was woken instead.
+    bool wait_readable(int fd) const;
+
+  private:
+    int listen_fd_ = -1;
+    int wake_fds_[2] = {-1, -1};
+    int port_ = 0;
+};
+
 // Accepts connections on 127.0.0.1 and keeps them open without a byte of answer, until
 // it is destroyed. A client waits on it until its own time-out (or abort) ends the wait.
 class SilentServer {
@@ -103,16 +126,14 @@ class SilentServer {
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 
-    int port() const { return port_; }
-    std::string url(std::string_view path = "/") const;  // "http://127.0.0.1:PORT/..."
+    int port() const { return listener_.port(); }
+    std::string url(std::string_view path = "/") const { return listener_.url(path); }
     std::size_t accepted() const { return accepted_.load(); }
 
   private:
     void run();
 
-    int listen_fd_ = -1;
-    int wake_fds_[2] = {-1, -1};
-    int port_ = 0;
+    RawListener listener_;
     std::atomic<std::size_t> accepted_{0};
     std::thread thread_;
 };
@@ -126,7 +147,7 @@ class CannedServer {
     CannedServer(const CannedServer&) = delete;
     CannedServer& operator=(const CannedServer&) = delete;
 
-    std::string url(std::string_view path = "/") const;  // "http://127.0.0.1:PORT/..."
+    std::string url(std::string_view path = "/") const { return listener_.url(path); }
 
   private:
     void run();
@@ -134,9 +155,7 @@ class CannedServer {
     bool read_head(int fd);
 
     std::string response_;
-    int listen_fd_ = -1;
-    int wake_fds_[2] = {-1, -1};
-    int port_ = 0;
+    RawListener listener_;
     std::thread thread_;
 };
 
