@@ -24,8 +24,8 @@
 
 #include "bench/checker/measured_check.h"
 #include "bench/timing.h"
-#include "checker/main_window.h"
-#include "checker/search_sources.h"
+#include "checker/check/search_sources.h"
+#include "checker/window/main_window.h"
 #include "platform/http_transport.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_certificate.h"
@@ -108,7 +108,7 @@ struct CheckRun {
 
 CheckRun run_check_on_window(const checker::Settings& settings, const std::string& article) {
     checker::MainWindow window(settings);
-    window.set_search_sources(checker::make_search_sources(settings, window.threshold_reader()));
+    window.set_search_sources(checker::make_search_sources(settings));
     window.set_article_text(web::utf8_to_gbk(article));
     window.show();
     QApplication::processEvents();
@@ -124,8 +124,8 @@ CheckRun run_check_on_window(const checker::Settings& settings, const std::strin
 
 // The same 600 queries through the same table on a plain thread, without the window.
 double run_sources_alone(const checker::Settings& settings, const std::string& article) {
-    const checker::SourceTable table =
-        checker::make_search_sources(settings, [] { return checker::Text("6"); });
+    const checker::SourceTable table = checker::make_search_sources(settings);
+    const checker::ThresholdReader threshold = [] { return checker::Text("6"); };
     const checker::Text text = web::utf8_to_gbk(article);
     double elapsed = 0;
     std::thread([&] {
@@ -135,7 +135,7 @@ double run_sources_alone(const checker::Settings& settings, const std::string& a
             const checker::Text segment = text.substr(i * kSegmentLength * 2, kSegmentLength * 2);
             for (const checker::SearchSource& source : table) {
                 checker::TextList red_words;
-                source.query(segment, red_words);
+                source.query(segment, threshold, red_words);
             }
         }
         elapsed = milliseconds(Clock::now() - start);

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench/checker/measured_check.h"
-#include "checker/main_window.h"
-#include "checker/qt_text.h"
+#include "checker/window/main_window.h"
+#include "checker/window/qt_text.h"
 #include "web/text_utils.h"
 
 namespace {
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     const double split_ms = ms(std::chrono::steady_clock::now() - split_started);
 
     MainWindow window;
-    window.set_search_sources({{"xz_baidu", [](const Text& segment, TextList& red_words) {
+    window.set_search_sources({{"xz_baidu", [](const Text& segment, const checker::ThresholdReader&,
+                                               TextList& red_words) {
                                     TextList chars;
                                     web::split_characters(segment, chars);
                                     for (std::size_t from : {0, 12, 24}) {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "checker/main_window.h"
+#include "checker/window/main_window.h"
 
 namespace bench {
 

@@ -1,5 +1,0 @@
-#include "checker/program_entry.h"
-
-int main(int argc, char** argv) {
-    return checker::program_entry(argc, argv);
-}

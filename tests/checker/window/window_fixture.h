@@ -1,0 +1,97 @@
+// Helpers for the Qt tests that drive the real window.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QString>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "checker/window/article_box.h"
+#include "checker/window/main_window.h"
+#include "checker/window/qt_text.h"
+#include "checker/window/result_grid.h"
+#include "platform/http_transport.h"
+
+namespace fixture {
+
+using checker::MainWindow;
+using platform::Text;
+using platform::TextList;
+
+inline Text gbk(const QString& s) {
+    return checker::text_from_qstring(s);
+}
+inline QString qs(const Text& t) {
+    return checker::qstring_from_text(t);
+}
+
+template <class W>
+W* control(MainWindow& window, const char* name) {
+    return window.findChild<W*>(QString::fromUtf8(name));
+}
+
+inline QString cell(MainWindow& window, int row, int column) {
+    const auto text = checker::grid_get_cell_data(window.result_grid(), row, column);
+    return text ? qs(*text) : QStringLiteral("<none>");
+}
+
+inline int rows(MainWindow& window) {
+    return window.result_grid().row_count();
+}
+
+inline void untick_all(MainWindow& window) {
+    for (auto* box : window.findChildren<QCheckBox*>()) {
+        box->setChecked(false);
+    }
+}
+
+// Starts a check and waits for it to end (the window's events run meanwhile).
+inline bool check_and_wait(MainWindow& window) {
+    QSignalSpy finished(&window, &MainWindow::check_finished);
+    if (!window.start_check()) {
+        return false;
+    }
+    return finished.wait(60000);
+}
+
+// Lets a test hold a source (on the worker) until the test releases it.
+class Gate {
+  public:
+    // Called by the source: note the arrival, then wait for release.
+    // Like a request in flight, it also ends when the window cuts transfers off.
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        while (!released_ && !platform::transfers_aborted()) {
+            released_cv_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        released_cv_.notify_all();
+    }
+    int arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_cv_;
+    int arrived_ = 0;
+    bool released_ = false;
+};
+
+}  // namespace fixture
