@@ -13,13 +13,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// "|" between every two words, also where a word is empty.
 Text join_words(const TextList& words) {
     Text joined;
-    for (const Text& word : words) {
-        if (!joined.empty()) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
             joined += '|';
         }
-        joined += word;
+        joined += words[i];
     }
     return joined;
 }
