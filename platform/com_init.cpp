@@ -1,6 +1,4 @@
-// COM needs no real initialisation here: the request object is plain C++. The count per
-// thread keeps the pairing rules observable (S_OK first, S_FALSE when nested).
-#include "platform/winhttp_request.h"
+#include "platform/com_init.h"
 
 namespace platform {
 namespace {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <mutex>
-#include <vector>
 
+#include "platform/header_line.h"
 #include "platform/http_transport.h"
 
 namespace platform::curl {
@@ -16,6 +15,13 @@ void EasyDeleter::operator()(CURL* handle) const noexcept {
 
 void SlistDeleter::operator()(curl_slist* list) const noexcept {
     curl_slist_free_all(list);
+}
+
+void append(Slist& list, const std::string& line) {
+    if (curl_slist* head = curl_slist_append(list.get(), line.c_str())) {
+        (void)list.release();
+        list.reset(head);
+    }
 }
 
 namespace {
@@ -79,10 +85,12 @@ MultiHandle make_multi() {
     return multi;
 }
 
-// Per thread: the share first, so the multi handle (declared after it) goes first.
+// Per thread, destroyed in reverse: the easy handle leaves the share before the share goes.
 struct ThreadTransfer {
     SharePtr share = make_share();
     MultiHandle multi = make_multi();
+    EasyHandle easy;
+    bool lent = false;
 };
 
 ThreadTransfer& this_thread_transfer() {
@@ -90,30 +98,42 @@ ThreadTransfer& this_thread_transfer() {
     return transfer;
 }
 
-// The multi handles of the transfers under way, so an abort can wake each one.
-std::mutex registry_mutex;
-std::vector<CURLM*> active_multis;
-std::atomic<bool> aborted{false};
+EasyHandle new_easy_handle(const ThreadTransfer& thread) {
+    EasyHandle handle(curl_easy_init());
+    if (handle && thread.share) {
+        // curl_easy_reset keeps the share, so this is set once per handle.
+        curl_easy_setopt(handle.get(), CURLOPT_SHARE, thread.share->share);
+    }
+    return handle;
+}
+
+void set_common_options(CURL* h) {
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const Text bundle = ca_bundle();
+    if (!bundle.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, bundle.c_str());  // libcurl copies the string
+    }
+}
 
 class ActiveTransfer {
   public:
-    ActiveTransfer(CURLM* multi, CURL* handle) : multi_(multi), handle_(handle) {
-        std::lock_guard lock(registry_mutex);
-        active_multis.push_back(multi_);
+    ActiveTransfer(CURLM* multi, CURL* handle) : watch_(multi), multi_(multi), handle_(handle) {
         added_ = curl_multi_add_handle(multi_, handle_) == CURLM_OK;
     }
     ~ActiveTransfer() {
         if (added_) {
             curl_multi_remove_handle(multi_, handle_);
         }
-        std::lock_guard lock(registry_mutex);
-        active_multis.erase(std::find(active_multis.begin(), active_multis.end(), multi_));
     }
     ActiveTransfer(const ActiveTransfer&) = delete;
     ActiveTransfer& operator=(const ActiveTransfer&) = delete;
     bool added() const { return added_; }
 
   private:
+    AbortWatch watch_;
     CURLM* multi_;
     CURL* handle_;
     bool added_ = false;
@@ -153,10 +173,7 @@ constexpr int kIdlePollMs = 1000;
 
 CURLcode run_transfer(CURL* handle, const StallLimits& limits) {
     using Clock = std::chrono::steady_clock;
-    if (handle == nullptr) {
-        return CURLE_BAD_FUNCTION_ARGUMENT;
-    }
-    if (aborted.load()) {
+    if (transfers_aborted()) {
         return CURLE_ABORTED_BY_CALLBACK;
     }
     CURLM* multi = this_thread_transfer().multi.get();
@@ -172,7 +189,7 @@ CURLcode run_transfer(CURL* handle, const StallLimits& limits) {
     Clock::time_point last_progress = Clock::now();
     for (;;) {
         // Checked after registering, so an abort that raced the start is not missed.
-        if (aborted.load()) {
+        if (transfers_aborted()) {
             return CURLE_ABORTED_BY_CALLBACK;
         }
         int running = 0;
@@ -203,60 +220,162 @@ CURLcode run_transfer(CURL* handle, const StallLimits& limits) {
                 wait_ms = static_cast<int>(std::min<long long>(wait_ms, (limit - idle).count()));
             }
         }
+        // libcurl shortens the wait to its own next time-out (connect, whole transfer).
         if (curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
             return CURLE_FAILED_INIT;
         }
     }
 }
 
+struct Collector {
+    CURL* handle;
+    Reply& reply;
+    bool body_started = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& collector = *static_cast<Collector*>(user);
+    Reply& reply = collector.reply;
+    const size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or an interim answer) replaces what came before.
+        reply = Reply{};
+        reply.status_line = line;
+        collector.body_started = false;
+    } else if (line.empty()) {
+        if (!reply.head_complete && !reply.status_line.empty()) {
+            reply.head_complete = true;
+            reply.head_lines = reply.lines.size();
+        }
+    } else {
+        reply.lines.emplace_back(line);
+    }
+    return bytes;
+}
+
+// Returning a count other than the one given ends the transfer (CURLE_WRITE_ERROR).
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& collector = *static_cast<Collector*>(user);
+    ByteBuffer& body = collector.reply.body;
+    const size_t bytes = size * count;
+    if (!collector.body_started) {
+        collector.body_started = true;
+        // libcurl passes no body of a redirect it follows, so this is the final response.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(collector.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > static_cast<curl_off_t>(kMaxResponseBody)) {
+            collector.reply.over_cap = true;
+            return 0;
+        }
+        if (announced > 0) {
+            body.reserve(static_cast<std::size_t>(announced));
+        }
+    }
+    if (bytes > kMaxResponseBody - body.size()) {
+        collector.reply.over_cap = true;
+        return 0;
+    }
+    if (body.size() + bytes > body.capacity()) {
+        // Doubling, but never past the cap: an unannounced body of the cap's size fits.
+        body.reserve(
+            std::min(kMaxResponseBody, std::max(body.capacity() * 2, body.size() + bytes)));
+    }
+    body.insert(body.end(), data, data + bytes);
+    return bytes;
+}
+
+// The name of a header line: up to the colon, or the semicolon of libcurl's "Name;".
+std::string_view line_name(std::string_view line) {
+    return line.substr(0, line.find_first_of(":;"));
+}
+
 }  // namespace
 
-EasyHandle new_easy_handle() {
+Lease::Lease(bool fresh) {
     http_global_init();
-    EasyHandle handle(curl_easy_init());
-    if (!handle) {
-        return handle;
+    ThreadTransfer& thread = this_thread_transfer();
+    if (!fresh && !thread.lent) {
+        if (thread.easy) {
+            curl_easy_reset(thread.easy.get());
+        } else {
+            thread.easy = new_easy_handle(thread);
+        }
+        if (thread.easy) {
+            handle_ = thread.easy.get();
+            borrowed_ = true;
+            thread.lent = true;
+        }
     }
-    CURL* h = handle.get();
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    if (ShareState* state = this_thread_transfer().share.get()) {
-        curl_easy_setopt(h, CURLOPT_SHARE, state->share);
+    if (handle_ == nullptr) {
+        own_ = new_easy_handle(thread);
+        handle_ = own_.get();
     }
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    const Text bundle = ca_bundle();
-    if (!bundle.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, bundle.c_str());  // libcurl copies the string
+    if (handle_ != nullptr) {
+        set_common_options(handle_);
     }
-    return handle;
 }
 
-CURLcode perform(CURL* handle) {
-    return run_transfer(handle, StallLimits{});
+Lease::~Lease() {
+    if (borrowed_) {
+        this_thread_transfer().lent = false;
+    }
 }
 
-CURLcode perform(CURL* handle, const StallLimits& limits) {
-    return run_transfer(handle, limits);
+void set_method(CURL* h, std::string_view method, const void* body, std::size_t size) {
+    static const char kEmpty[] = "";
+    if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    if (method == "GET" && size == 0) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (size > 0 || method == "POST" || method == "PUT") {
+        // An empty POST still goes as "Content-Length: 0".
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, size > 0 ? body : kEmpty);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    }
+    if (method != "POST") {
+        const std::string verb(method);
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());  // libcurl copies it
+    }
+}
+
+Slist header_list(const std::vector<std::string>& lines,
+                  std::initializer_list<std::string_view> blanked) {
+    Slist list;
+    for (const std::string& line : lines) {
+        append(list, line);
+    }
+    for (std::string_view name : blanked) {
+        const bool given = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return equal_ignoring_case(line_name(line), name);
+        });
+        if (!given) {
+            append(list, std::string(name) + ":");
+        }
+    }
+    return list;
+}
+
+CURLcode exchange(CURL* handle, Reply& reply, const Limits& limits) {
+    if (handle == nullptr) {
+        return CURLE_BAD_FUNCTION_ARGUMENT;
+    }
+    reply = Reply{};
+    Collector collector{handle, reply};
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &collector);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &collector);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    return run_transfer(handle, limits.stall);
 }
 
 }  // namespace platform::curl
-
-namespace platform {
-
-void abort_all_transfers() {
-    curl::aborted.store(true);
-    std::lock_guard lock(curl::registry_mutex);
-    for (CURLM* multi : curl::active_multis) {
-        curl_multi_wakeup(multi);
-    }
-}
-
-void resume_transfers() {
-    curl::aborted.store(false);
-}
-
-bool transfers_aborted() {
-    return curl::aborted.load();
-}
-
-}  // namespace platform

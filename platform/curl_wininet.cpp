@@ -1,7 +1,7 @@
 #include "platform/curl_wininet.h"
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/curl_session.h"
+#include "platform/header_line.h"
 #include "platform/wininet_cookie_store.h"
 #include "platform/wire_url.h"
 
@@ -20,9 +21,11 @@ namespace platform {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 60;
-constexpr long kStallSeconds = 60;
+constexpr std::chrono::milliseconds kConnectTimeout{60000};
+constexpr std::chrono::milliseconds kStallTimeout{60000};
 constexpr long kMaxRedirects = 30;
+
+std::atomic<long long> exchange_deadline_ms{kWinInetExchangeDeadline.count()};
 
 struct Session {
     std::string agent;
@@ -40,6 +43,7 @@ struct Response {
     std::optional<std::string> raw_headers;  // once a whole header block arrived
     ByteBuffer body;
     std::size_t read_position = 0;
+    bool complete = false;  // the transfer ended without a failure
 };
 
 struct Request {
@@ -99,13 +103,6 @@ bool with_request(HINTERNET handle, Work&& work) {
     return work(std::get<Request>(found->second));
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The proxy for `scheme` from a proxy list: an entry "scheme=address" serves that
 // scheme alone, a bare "address" every scheme; the first fitting entry wins.
 std::optional<std::string> proxy_for(const std::string& list, std::string_view scheme) {
@@ -138,103 +135,28 @@ std::string request_target(const std::string& object) {
     return target.starts_with('/') ? target : "/" + target;
 }
 
-// The header block as lines; CR and LF both end a line, empty lines are dropped.
-std::vector<std::string> header_lines(const char* headers, std::uint32_t length) {
+// The lines of a header block (checked with is_header_block), empty ones dropped.
+std::vector<std::string> header_lines(std::string_view block) {
     std::vector<std::string> lines;
-    if (headers == nullptr) {
-        return lines;
-    }
-    const std::string_view block(headers, length);
-    std::size_t start = 0;
-    while (start <= block.size()) {
-        std::size_t end = block.find_first_of("\r\n", start);
+    for (std::size_t start = 0; start <= block.size();) {
+        std::size_t end = block.find("\r\n", start);
         if (end == std::string_view::npos) {
             end = block.size();
         }
         if (end > start) {
             lines.emplace_back(block.substr(start, end - start));
         }
-        start = end + 1;
+        start = end + 2;
     }
     return lines;
 }
 
-// On failure libcurl keeps the list as it was; the owner keeps it too.
-void append(curl::Slist& list, const char* line) {
-    if (curl_slist* head = curl_slist_append(list.get(), line)) {
-        (void)list.release();
-        list.reset(head);
-    }
-}
-
-bool has_header(const std::vector<std::string>& lines, std::string_view name) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        const std::size_t colon = line.find(':');
-        return colon != std::string::npos &&
-               equal_ignoring_case(std::string_view(line).substr(0, colon), name);
-    });
-}
-
-// What the callbacks collect of the final response.
-struct Exchange {
-    std::string status_line;
-    std::vector<std::string> header_lines;
-    bool headers_complete = false;
-    ByteBuffer body;
-};
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
-    const size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    if (line.starts_with("HTTP/")) {
-        // A new response (after a redirect or an interim answer) replaces what came before.
-        exchange = Exchange{};
-        exchange.status_line = line;
-    } else if (line.empty()) {
-        exchange.headers_complete = !exchange.status_line.empty();
-    } else if (!exchange.headers_complete) {
-        exchange.header_lines.emplace_back(line);
-    }
-    return bytes;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-    auto& exchange = *static_cast<Exchange*>(user);
-    const size_t bytes = size * count;
-    exchange.body.insert(exchange.body.end(), data, data + bytes);
-    return bytes;
-}
-
-std::string raw_header_block(const Exchange& exchange) {
-    std::string block = exchange.status_line;
-    for (const std::string& line : exchange.header_lines) {
-        block.append("\r\n").append(line);
+std::string raw_header_block(const curl::Reply& reply) {
+    std::string block = reply.status_line;
+    for (std::size_t i = 0; i < reply.head_lines; ++i) {
+        block.append("\r\n").append(reply.lines[i]);
     }
     return block;
-}
-
-void set_method(CURL* handle, const std::string& verb, const void* body,
-                std::uint32_t body_length) {
-    if (verb == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-        return;
-    }
-    if (verb == "GET" && body_length == 0) {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-        return;
-    }
-    if (body_length > 0 || verb == "POST" || verb == "PUT") {
-        // Copied, so the caller's buffer need not outlive the call.
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_length));
-        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, body_length > 0 ? body : "");
-    }
-    if (verb != "POST") {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, verb.c_str());
-    }
 }
 
 HINTERNET open_internet(const char* agent, std::uint32_t access_type, const char* proxy,
@@ -289,41 +211,39 @@ HINTERNET open_request(HINTERNET connection, const char* verb, const char* objec
 bool send_request(HINTERNET handle, const char* headers, std::uint32_t headers_length,
                   const void* body, std::uint32_t body_length) {
     const std::optional<Request> request = record_copy<Request>(handle);
-    if (!request || (body == nullptr && body_length > 0)) {
+    if (!request || (body == nullptr && body_length > 0) ||
+        (headers == nullptr && headers_length > 0)) {
         return false;
+    }
+    const std::string_view block =
+        headers != nullptr ? std::string_view(headers, headers_length) : std::string_view();
+    if (!is_header_block(block)) {
+        return false;  // a line break would let a caller's text start a line of its own
     }
     const Connection& connection = request->connection;
     const bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
     const char* scheme = secure ? "https" : "http";
+    const bool with_cookies = (request->flags & INTERNET_FLAG_NO_COOKIES) == 0;
 
-    Exchange exchange;
+    curl::Reply reply;
     CURLcode result = CURLE_FAILED_INIT;
-    curl::EasyHandle easy = curl::new_easy_handle();
-    if (easy) {
-        CURL* h = easy.get();
+    // libcurl keeps cookies across a reset: a transfer with the cookie engine gets a
+    // handle of its own.
+    const curl::Lease lease(with_cookies);
+    if (CURL* h = lease.get()) {
         std::string url = std::string(scheme) + "://" + connection.host;
         if (connection.port != 0) {
             url += ":" + std::to_string(connection.port);
         }
         url += request_target(request->object);
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                          request->http_1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        set_method(h, request->verb, body, body_length);
+        curl::set_method(h, request->verb, body, body_length);
 
-        const std::vector<std::string> lines = header_lines(headers, headers_length);
-        curl::Slist header_list;
-        for (const std::string& line : lines) {
-            append(header_list, line.c_str());
-        }
         // libcurl's own additions that the request would not otherwise carry.
-        if (!has_header(lines, "Content-Type")) {
-            append(header_list, "Content-Type:");
-        }
-        if (!has_header(lines, "Expect")) {
-            append(header_list, "Expect:");
-        }
+        const curl::Slist header_list =
+            curl::header_list(header_lines(block), {"Content-Type", "Expect"});
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
         if (!connection.session.agent.empty()) {
             curl_easy_setopt(h, CURLOPT_USERAGENT, connection.session.agent.c_str());
@@ -350,30 +270,26 @@ bool send_request(HINTERNET handle, const char* headers, std::uint32_t headers_l
                                         : "http");
         }
 
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        curl::Limits limits;
+        limits.stall = curl::StallLimits{kStallTimeout, kStallTimeout};
+        limits.connect = kConnectTimeout;
+        limits.total = std::chrono::milliseconds(exchange_deadline_ms.load());
 
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-
-        const bool with_cookies = (request->flags & INTERNET_FLAG_NO_COOKIES) == 0;
         std::vector<std::string> loaded;
         if (with_cookies) {
             loaded = curl::load_cookies(h);
         }
-        result = curl::perform(h);
+        result = curl::exchange(h, reply, limits);
         if (with_cookies) {
             curl::store_cookies(h, loaded);
         }
     }
 
     Response response;
-    if (exchange.headers_complete) {
-        response.raw_headers = raw_header_block(exchange);
-        response.body = std::move(exchange.body);
+    if (reply.head_complete) {
+        response.raw_headers = raw_header_block(reply);
+        response.body = std::move(reply.body);
+        response.complete = result == CURLE_OK;
     }
     with_request(handle, [&](Request& open) {
         open.response = std::move(response);
@@ -396,6 +312,9 @@ bool read_file(HINTERNET handle, void* buffer, std::uint32_t to_read, std::uint3
         }
         Response& response = *request.response;
         const std::size_t left = response.body.size() - response.read_position;
+        if (left == 0 && !response.complete) {
+            return false;  // the body broke off: its end was never reached
+        }
         const std::size_t count = std::min<std::size_t>(left, to_read);
         if (count > 0) {
             std::memcpy(buffer, response.body.data() + response.read_position, count);
@@ -433,6 +352,10 @@ bool close_handle(HINTERNET handle) {
 }
 
 }  // namespace
+
+void set_wininet_exchange_deadline(std::chrono::milliseconds deadline) {
+    exchange_deadline_ms.store(deadline.count());
+}
 
 WinInetFunctions curl_wininet_functions() {
     return WinInetFunctions{

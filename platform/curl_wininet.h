@@ -17,16 +17,28 @@
 //     change nothing.
 //   - HttpSendRequestA runs the whole exchange on the calling thread (through the
 //     thread's shared connections) and keeps the response; InternetReadFile then hands
-//     out the body. A transfer that breaks off keeps the bytes that arrived.
-// Time-outs: 60 s to connect, and a transfer that receives nothing for 60 s ends; no
-// limit on a transfer that makes progress. platform::abort_all_transfers() ends a
-// transfer at once.
+//     out the body. A transfer that breaks off (a reset, a body shorter than its
+//     Content-Length, a bad chunk, a time-out, a body past kMaxResponseBody) fails the
+//     send but keeps the bytes that arrived: the reads hand them out and the read after
+//     the last of them fails, so only a body read to its end gives the final read of 0.
+//   - A header block with a line that is neither empty nor "Name: value" without CR or LF
+//     of its own is refused: the send fails and nothing goes out.
+// Time-outs: 60 s to connect, a transfer that receives nothing for 60 s ends, and the
+// whole exchange, redirects included, ends after 60 s. platform::abort_all_transfers()
+// ends a transfer at once.
 #pragma once
+
+#include <chrono>
 
 #include "platform/wininet.h"
 
 namespace platform {
 
 WinInetFunctions curl_wininet_functions();
+
+// The bound on a whole exchange.
+inline constexpr std::chrono::milliseconds kWinInetExchangeDeadline{60000};
+// Test seam: replaces that bound for every later send, until it is set back.
+void set_wininet_exchange_deadline(std::chrono::milliseconds deadline);
 
 }  // namespace platform

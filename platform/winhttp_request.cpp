@@ -1,13 +1,17 @@
 // The request object on libcurl.
 //
 // How the object's settings map onto the transfer:
-//   - SetTimeouts(resolve, connect, send, receive): resolve + connect bound the time to
-//     an open connection, TLS handshake included (CURLOPT_CONNECTTIMEOUT_MS; when either
-//     is 0, "no bound", libcurl's own connect limit of 300 s applies). Once connected,
-//     `send` bounds how long the request may go without a byte going out and `receive`
-//     how long the response may be awaited or read without a byte coming in: a server
-//     that stops for that long ends the request. 0 or -1: no bound. The defaults are
-//     those of the Windows object: 0, 60000, 30000, 30000.
+//   - SetTimeouts(resolve, connect, send, receive): resolving and connecting together, TLS
+//     handshake included, are bounded by the longer of `resolve` and `connect` (when
+//     either is 0, "no bound", libcurl's own connect limit of 300 s applies). Once
+//     connected, `send` bounds how long the request may go without a byte going out and
+//     `receive` how long the response may be awaited or read without a byte coming in.
+//     The whole Send, redirects included, ends within the sum of the four (those that are
+//     0 or -1 add nothing; all four unbounded: no limit), so a server that trickles its
+//     answer cannot hold the request for ever. The defaults are those of the Windows
+//     object: 0, 60000, 30000, 30000.
+//   - A response body longer than kMaxResponseBody (platform/http_transport.h) fails the
+//     Send; reading stops as soon as it passes the cap.
 //   - SetProxy(2, "host:port"): an HTTP proxy for both schemes (HTTPS through CONNECT).
 //     Settings 0 and 1 go direct. The environment's proxy variables are never used.
 //   - Option(6, 0): redirects off. Otherwise up to 10 redirects are followed, never from
@@ -18,39 +22,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/curl_session.h"
+#include "platform/header_line.h"
 #include "platform/winhttp_request.h"
 #include "platform/wire_url.h"
 
 namespace platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr int kMaxRedirects = 10;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-// An HTTP token (RFC 9110 tchar): what a method or a header name may consist of.
-bool is_token(std::string_view text) {
-    constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-    return !text.empty() && std::all_of(text.begin(), text.end(), [&](unsigned char c) {
-        return std::isalnum(c) || kSymbols.find(static_cast<char>(c)) != std::string_view::npos;
-    });
-}
-
-// A value that cannot break out of its header line.
-bool is_field_value(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
 
 struct CurlUrlDeleter {
     void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
@@ -98,6 +87,7 @@ struct Header {
 struct Request {
     Text method;
     std::string url;  // wire form
+    Origin origin;    // of `url`, parsed once at Open
     std::vector<Header> headers;
 };
 
@@ -107,12 +97,6 @@ struct Response {
     ByteBuffer body;
     std::string redirect_url;
 };
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-    auto* response = static_cast<Response*>(user);
-    response->body.insert(response->body.end(), data, data + size * count);
-    return size * count;
-}
 
 // A header line as the object reports it: the name, ": " and the value without the blanks
 // around it, however the server spaced it. A line without a colon stays as it came.
@@ -131,30 +115,31 @@ Text name_colon_value(std::string_view line) {
     return normal;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto* response = static_cast<Response*>(user);
-    std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    if (line.starts_with("HTTP/")) {
-        response->header_lines.clear();  // an interim response (100 Continue) came first
-    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') &&
-               !response->header_lines.empty()) {
-        // A folded continuation line; one of blanks alone adds nothing.
-        const std::size_t text = line.find_first_not_of(" \t");
-        if (text != std::string_view::npos) {
-            response->header_lines.back() += ' ';
-            response->header_lines.back() += line.substr(text);
+// The response's header lines as reported: folded continuation lines joined to the line
+// before them (one of blanks alone adds nothing), every line as name_colon_value.
+std::vector<Text> reported_lines(const std::vector<std::string>& lines) {
+    std::vector<Text> reported;
+    reported.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if ((line.front() == ' ' || line.front() == '\t') && !reported.empty()) {
+            const std::size_t text = line.find_first_not_of(" \t");
+            if (text != std::string::npos) {
+                reported.back() += ' ';
+                reported.back().append(line, text);
+            }
+        } else {
+            reported.push_back(name_colon_value(line));
         }
-    } else if (!line.empty()) {
-        response->header_lines.push_back(name_colon_value(line));
     }
-    return size * count;
+    return reported;
 }
 
 bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+milliseconds bound(int ms) {
+    return milliseconds(std::max(ms, 0));
 }
 
 class CurlRequestObject final : public WinHttpRequest {
@@ -184,10 +169,11 @@ class CurlRequestObject final : public WinHttpRequest {
             return;
         }
         std::string wire = url_for_wire(url);
-        if (origin_of(wire).scheme.empty()) {
+        Origin origin = origin_of(wire);
+        if (origin.scheme.empty()) {
             return;
         }
-        request_ = Request{method, std::move(wire), {}};
+        request_ = Request{method, std::move(wire), std::move(origin), {}};
     }
 
     void Option(int index, int value) override {
@@ -211,14 +197,23 @@ class CurlRequestObject final : public WinHttpRequest {
         }
     }
 
-    void Send(const Text& body) override { send(ByteBuffer(body.begin(), body.end())); }
-    void Send(const ByteBuffer& body) override { send(body); }
+    void Send(const Text& body) override { send(body); }
+    void Send(const ByteBuffer& body) override {
+        send(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    }
 
     std::optional<ByteBuffer> ResponseBody() override {
         if (!response_) {
             return std::nullopt;
         }
         return response_->body;
+    }
+
+    std::optional<ByteBuffer> TakeResponseBody() override {
+        if (!response_) {
+            return std::nullopt;
+        }
+        return std::exchange(response_->body, ByteBuffer());
     }
 
     Text GetallResponseHeaders() override {
@@ -235,22 +230,32 @@ class CurlRequestObject final : public WinHttpRequest {
     double Status() override { return response_ ? static_cast<double>(response_->status) : 0; }
 
   private:
-    void send(ByteBuffer body) {
+    void send(std::string_view body) {
         response_.reset();
         if (!request_) {
             return;
         }
+        const milliseconds total =
+            bound(resolve_ms_) + bound(connect_ms_) + bound(send_ms_) + bound(receive_ms_);
+        const Clock::time_point deadline = Clock::now() + total;
         Request request = *request_;
-        Origin origin = origin_of(request.url);
         for (int redirects = 0;; ++redirects) {
-            std::optional<Response> response = transfer(request, body);
+            milliseconds left{0};  // no deadline
+            if (total.count() > 0) {
+                left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0) {
+                    return;  // the time is up between two redirects: a time-out
+                }
+            }
+            std::optional<Response> response = transfer(request, body, left);
             if (!response || !redirects_ || !is_redirect(response->status) ||
                 response->redirect_url.empty()) {
                 response_ = std::move(response);
                 return;
             }
-            const Origin next = origin_of(response->redirect_url);
-            if (next.scheme.empty() || (origin.scheme == "https" && next.scheme == "http")) {
+            Origin next = origin_of(response->redirect_url);
+            if (next.scheme.empty() ||
+                (request.origin.scheme == "https" && next.scheme == "http")) {
                 response_ = std::move(response);  // not followed: the 3xx is the answer
                 return;
             }
@@ -261,9 +266,9 @@ class CurlRequestObject final : public WinHttpRequest {
             if ((status == 303 && request.method != "HEAD") ||
                 ((status == 301 || status == 302) && request.method == "POST")) {
                 request.method = "GET";
-                body.clear();
+                body = {};
             }
-            if (next != origin) {
+            if (next != request.origin) {
                 // As libcurl does for its own redirects: credentials and cookies the caller
                 // meant for one site are not handed to another.
                 std::erase_if(request.headers, [](const Header& h) {
@@ -271,75 +276,68 @@ class CurlRequestObject final : public WinHttpRequest {
                            equal_ignoring_case(h.name, "Authorization");
                 });
             }
-            request.url = response->redirect_url;
-            origin = next;
+            request.url = std::move(response->redirect_url);
+            request.origin = std::move(next);
         }
     }
 
-    // One request and its response, without following redirects; nullopt on failure.
-    std::optional<Response> transfer(const Request& request, const ByteBuffer& body) {
-        // One handle per transfer: the connection it used stays in the thread's cache, and
-        // an object handed to another thread holds nothing tied to this one.
-        curl::EasyHandle handle = curl::new_easy_handle();
-        CURL* h = handle.get();
+    // One request and its response, without following redirects, within `total` (0: no
+    // deadline); nullopt on failure.
+    std::optional<Response> transfer(const Request& request, std::string_view body,
+                                     milliseconds total) {
+        // The thread's handle, lent for this transfer only: an object handed to another
+        // thread holds nothing tied to this one.
+        const curl::Lease lease;
+        CURL* h = lease.get();
         if (h == nullptr) {
             return std::nullopt;
         }
-        Response response;
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
 
         // "" switches the environment's proxy variables off; NOPROXY "" ignores no_proxy.
         curl_easy_setopt(h, CURLOPT_PROXY, proxy_.c_str());
         curl_easy_setopt(h, CURLOPT_NOPROXY, "");
 
-        curl::Slist headers = header_list(request.headers);
-        curl::Slist proxy_headers = proxy_header_list(request.headers);
+        // libcurl would add these on its own; the Windows object sends only what it is given.
+        const curl::Slist headers =
+            curl::header_list(header_lines(request.headers), {"Accept", "Content-Type", "Expect"});
+        const curl::Slist proxy_headers = proxy_header_list(request.headers);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_headers.get());
         curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
 
-        set_method_and_body(h, request.method, body);
+        curl::set_method(h, request.method, body.data(), body.size());
 
-        const long long connect_bound = resolve_ms_ > 0 && connect_ms_ > 0
-                                            ? static_cast<long long>(resolve_ms_) + connect_ms_
-                                            : 0;
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_bound));
-        curl::StallLimits limits{std::chrono::milliseconds(std::max(send_ms_, 0)),
-                                 std::chrono::milliseconds(std::max(receive_ms_, 0))};
+        curl::Limits limits;
+        limits.stall = curl::StallLimits{bound(send_ms_), bound(receive_ms_)};
+        if (resolve_ms_ > 0 && connect_ms_ > 0) {
+            limits.connect = milliseconds(std::max(resolve_ms_, connect_ms_));
+        }
+        limits.total = total;
 
-        if (curl::perform(h, limits) != CURLE_OK) {
+        curl::Reply reply;
+        if (curl::exchange(h, reply, limits) != CURLE_OK) {
             return std::nullopt;
         }
+        Response response;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
         char* location = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
             location != nullptr) {
             response.redirect_url = location;
         }
+        response.header_lines = reported_lines(reply.lines);
+        response.body = std::move(reply.body);
         return response;
     }
 
     // The caller's headers for the server. The body's framing is the transport's own,
     // and the proxy's credentials go only to the proxy.
-    static curl::Slist header_list(const std::vector<Header>& headers) {
-        curl::Slist list;
-        auto append = [&](const std::string& line) {
-            if (curl_slist* grown = curl_slist_append(list.get(), line.c_str())) {
-                list.release();
-                list.reset(grown);
-            }
-        };
-        auto given = [&](std::string_view name) {
-            return std::any_of(headers.begin(), headers.end(),
-                               [&](const Header& h) { return equal_ignoring_case(h.name, name); });
-        };
+    static std::vector<std::string> header_lines(const std::vector<Header>& headers) {
+        std::vector<std::string> lines;
+        lines.reserve(headers.size());
         for (const Header& h : headers) {
             if (equal_ignoring_case(h.name, "Content-Length") ||
                 equal_ignoring_case(h.name, "Transfer-Encoding") ||
@@ -347,15 +345,9 @@ class CurlRequestObject final : public WinHttpRequest {
                 continue;
             }
             // libcurl's form for a header with an empty value is "Name;".
-            append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+            lines.push_back(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
         }
-        // libcurl would add these on its own; the Windows object sends only what it is given.
-        for (const char* own : {"Accept", "Content-Type", "Expect"}) {
-            if (!given(own)) {
-                append(std::string(own) + ":");
-            }
-        }
-        return list;
+        return lines;
     }
 
     curl::Slist proxy_header_list(const std::vector<Header>& headers) const {
@@ -369,27 +361,6 @@ class CurlRequestObject final : public WinHttpRequest {
             }
         }
         return list;
-    }
-
-    static void set_method_and_body(CURL* h, const Text& method, const ByteBuffer& body) {
-        static const char kEmpty[] = "";
-        const char* data = body.empty() ? kEmpty : reinterpret_cast<const char*>(body.data());
-        auto attach_body = [&] {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, data);
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        };
-        if (method == "HEAD") {
-            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        } else if (method == "POST") {
-            attach_body();  // an empty body still goes as "Content-Length: 0"
-        } else if (method == "GET" && body.empty()) {
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        } else {
-            if (!body.empty() || method == "PUT") {
-                attach_body();
-            }
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-        }
     }
 
     int resolve_ms_ = 0;

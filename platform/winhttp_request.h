@@ -1,5 +1,5 @@
 // The HTTP request object (in place of the COM class "WinHttp.WinHttpRequest.5.1"),
-// with the members the program calls, and the per-thread COM bookkeeping.
+// with the members the program calls; the per-thread COM bookkeeping comes with it.
 //
 // Calls never throw and show nothing: a failed call leaves the empty result of its type
 // (no bytes, the empty text, 0) and the caller goes on with its next step.
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/com_init.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -37,6 +38,9 @@ class WinHttpRequest {
     virtual void Send(const ByteBuffer& body) = 0;
     // The body as a byte array; nullopt when there is none (the Variant is empty).
     virtual std::optional<ByteBuffer> ResponseBody() = 0;
+    // As ResponseBody(), for a caller that reads the body once and releases the object:
+    // an object may hand its own buffer over instead of a copy, leaving its body empty.
+    virtual std::optional<ByteBuffer> TakeResponseBody() { return ResponseBody(); }
     // The final response's header lines, "Name: value", CR LF separated, no status line.
     virtual Text GetallResponseHeaders() = 0;
     // The status code; 0 without a response.
@@ -52,12 +56,5 @@ RequestObject object_create(const Text& prog_id);
 // Test seam: replaces how objects are created. An empty function restores the real one.
 using RequestObjectFactory = std::function<RequestObject(const Text& prog_id)>;
 void set_request_object_factory(RequestObjectFactory factory);
-
-// Per-thread COM initialisation. CoInitialize returns 0 (S_OK) the first time on a
-// thread and 1 (S_FALSE) when already initialised; each must be paired with CoUninitialize.
-long CoInitialize(void* reserved);
-void CoUninitialize();
-// How many CoInitialize calls on this thread are not yet paired (for tests).
-int com_init_depth();
 
 }  // namespace platform

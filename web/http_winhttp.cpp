@@ -9,13 +9,12 @@
 #include "platform/winhttp_request.h"
 #include "web/encodings.h"
 #include "web/header_cookie.h"
-#include "web/text_utils.h"
+#include "web/http_headers.h"
 
 namespace web {
 namespace {
 
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-constexpr int kMethodPost = 1;
 constexpr int kDefaultTimeoutMs = 15000;
 constexpr int kProxySettingNamed = 2;
 
@@ -56,11 +55,15 @@ class ObjectCalls {
             object_->Send(body);
         }
     }
-    ByteBuffer body() {
+    // `take`: the object is ours and goes after this call, so its body may be handed over
+    // instead of copied.
+    ByteBuffer body(bool take) {
         if (!object_) {
             return {};
         }
-        return object_->ResponseBody().value_or(ByteBuffer());
+        std::optional<ByteBuffer> body =
+            take ? object_->TakeResponseBody() : object_->ResponseBody();
+        return body ? std::move(*body) : ByteBuffer();
     }
     Text headers() { return object_ ? object_->GetallResponseHeaders() : Text(); }
     int status() {
@@ -98,43 +101,6 @@ void com_init() {
 
 void com_uninit() {
     platform::CoUninitialize();
-}
-
-void add_default_headers(Text& headers, const Text& url, int method, bool with_user_agent) {
-    auto missing = [&](const char* name) { return platform::find_text(headers, name) == -1; };
-    if (headers.empty()) {
-        headers = "Accept: */*";
-    } else if (missing("Accept:")) {
-        headers += "\r\nAccept: */*";
-    }
-    if (missing("Referer:")) {
-        headers += "\r\nReferer: " + url;
-    }
-    if (missing("Accept-Language:")) {
-        headers += "\r\nAccept-Language: zh-cn";
-    }
-    if (with_user_agent && missing("User-Agent:")) {
-        headers += std::string("\r\nUser-Agent: ") + kUserAgent;
-    }
-    if (normalise_method(method) == kMethodPost && missing("Content-Type:")) {
-        headers += "\r\nContent-Type: application/x-www-form-urlencoded";
-    }
-}
-
-Text extract_returned_cookies(const Text& response_headers) {
-    Text cookies;
-    for (const Text& line : platform::split_text(response_headers, "\r\n")) {
-        if (text_left_of(line, ": ") != "Set-Cookie") {
-            continue;
-        }
-        const Text entry = platform::find_text(line, ";") != -1
-                               ? text_between(line, "Set-Cookie:", ";")
-                               : platform::replace_substring(line, "Set-Cookie:");
-        cookies += platform::trim_both(entry);
-        cookies += "; ";
-    }
-    cookies.resize(cookies.size() - std::min<std::size_t>(cookies.size(), 2));
-    return cookies;
 }
 
 ByteBuffer http_request_winhttp(const Text& url, RequestOptions& options) {
@@ -198,9 +164,10 @@ ByteBuffer http_request_winhttp(const Text& url, RequestOptions& options) {
         calls.send(options.body_text);
     }
 
-    ByteBuffer body = calls.body();
+    ByteBuffer body = calls.body(!options.request_object.has_value());
     options.response_headers = calls.headers();
     options.status = calls.status();
+    options.complete = options.status != 0;
     options.returned_cookies = extract_returned_cookies(options.response_headers);
     if (auto_merge && options.cookies) {
         Text fresh = options.returned_cookies;

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/header_line.h"
 #include "platform/text_ops.h"
 #include "platform/wininet.h"
 #include "web/header_cookie.h"
-#include "web/http_winhttp.h"
+#include "web/http_headers.h"
 #include "web/text_utils.h"
 #include "web/url_parts.h"
 
@@ -16,14 +17,13 @@ namespace {
 using platform::HINTERNET;
 using platform::InternetHandle;
 
-constexpr const char* kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr int kReadChunk = 1024;
 constexpr int kHeaderBufferSize = 5000;  // the terminating NUL included
 
 // The agent given to the internet handle: the caller's User-Agent line when there is one.
 Text agent_for(const Text& extra_headers) {
     if (platform::find_text(extra_headers, "User-Agent:", 1, true) == -1) {
-        return kDefaultAgent;
+        return kUserAgent;
     }
     const Text agent =
         platform::trim_both(text_between(extra_headers + "\r\n", "User-Agent:", "\r\n"));
@@ -45,44 +45,54 @@ std::uint32_t request_flags(bool secure, const RequestOptions& options) {
     return flags;
 }
 
-// The default headers without the User-Agent (the agent travels with the internet
-// handle), then the cookie line.
-void build_header_block(RequestOptions& options, const Text& url, int method) {
-    add_default_headers(options.extra_headers, url, method, false);
+// The caller's lines, the default headers without the User-Agent (the agent travels with
+// the internet handle), then the cookie line.
+Text header_block(const RequestOptions& options, const Text& url, int method) {
+    Text block = options.extra_headers;
+    add_default_headers(block, url, method, false);
     if (options.cookies && !options.cookies->empty()) {
         const Text& cookies = *options.cookies;
-        options.extra_headers += platform::find_text(cookies, "Cookie:") != -1
-                                     ? "\r\n" + cookies
-                                     : "\r\nCookie: " + cookies;
+        block += platform::find_text(cookies, "Cookie:") != -1 ? "\r\n" + cookies
+                                                               : "\r\nCookie: " + cookies;
     }
+    return block;
 }
 
-void send(HINTERNET request, RequestOptions& options, int method) {
+// A line break inside the cookies would pass the block check as a line of its own, so
+// the cookies are checked before they join the block.
+bool safe_to_send(const RequestOptions& options, const Text& block) {
+    return (!options.cookies || platform::is_field_value(*options.cookies)) &&
+           platform::is_header_block(block);
+}
+
+bool send(HINTERNET request, RequestOptions& options, int method) {
     const Text& block = options.extra_headers;
     const auto block_length = static_cast<std::uint32_t>(block.size());
-    if (method == 0) {
-        platform::HttpSendRequestA(request, block, block_length, Text(), 0);
-        return;
+    if (method == kMethodGet) {
+        return platform::HttpSendRequestA(request, block, block_length, Text(), 0);
     }
     if (options.body_bytes.empty()) {
         options.body_bytes = platform::to_byte_buffer(options.body_text);
     }
-    platform::HttpSendRequestA(request, block, block_length, options.body_bytes,
-                               static_cast<std::uint32_t>(options.body_bytes.size()));
+    return platform::HttpSendRequestA(request, block, block_length, options.body_bytes,
+                                      static_cast<std::uint32_t>(options.body_bytes.size()));
 }
 
-ByteBuffer read_body(HINTERNET request) {
-    ByteBuffer body;
-    ByteBuffer chunk = platform::zero_byte_buffer(kReadChunk);
+// Reads until the end of the body or a failed read; `body` keeps what was read either
+// way. True only when the end was reached.
+bool read_body(HINTERNET request, ByteBuffer& body) {
     for (;;) {
-        // Reset before every read, so a failed read that leaves the count alone still ends
-        // the loop.
+        // Read straight into the body's tail; the count is reset before every read, so a
+        // failed read that leaves it alone still ends the loop.
+        const std::size_t size = body.size();
+        body.resize(size + kReadChunk);
         std::uint32_t count = 0;
-        if (!platform::InternetReadFile(request, chunk.data(), kReadChunk, &count) || count == 0) {
-            return body;
+        const bool read =
+            platform::InternetReadFile(request, body.data() + size, kReadChunk, &count);
+        body.resize(size + (read ? std::min<std::uint32_t>(count, kReadChunk) : 0));
+        if (!read || count == 0) {
+            return read;
         }
-        const ByteBuffer piece = platform::byte_buffer_left(chunk, static_cast<int>(count));
-        body.insert(body.end(), piece.begin(), piece.end());
     }
 }
 
@@ -101,7 +111,12 @@ Text read_response_headers(HINTERNET request) {
 }  // namespace
 
 ByteBuffer http_request_wininet(const Text& url, RequestOptions& options) {
+    options.complete = false;
     const int method = normalise_method(options.method);
+    Text block = header_block(options, url, method);
+    if (!safe_to_send(options, block)) {
+        return ByteBuffer();  // refused before any handle is opened: nothing is sent
+    }
     const bool secure = platform::to_lower(platform::text_left(url, 8)) == "https://";
     const Text agent = agent_for(options.extra_headers);
 
@@ -130,9 +145,11 @@ ByteBuffer http_request_wininet(const Text& url, RequestOptions& options) {
         return ByteBuffer();  // closes the connection, then the internet handle
     }
 
-    build_header_block(options, url, method);
-    send(request.get(), options, method);
-    ByteBuffer body = read_body(request.get());
+    options.extra_headers = std::move(block);
+    const bool sent = send(request.get(), options, method);
+    ByteBuffer body;
+    const bool read_to_end = read_body(request.get(), body);
+    options.complete = sent && read_to_end;
     options.response_headers = read_response_headers(request.get());
     request.reset();
     connection.reset();

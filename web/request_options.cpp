@@ -5,13 +5,14 @@
 namespace web {
 namespace {
 
-constexpr std::array<const char*, 8> kMethods = {"GET",     "POST",   "HEAD",  "PUT",
-                                                 "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+// Indexed by the method codes, kMethodGet to kMethodConnect.
+constexpr std::array<const char*, kMethodConnect + 1> kMethods = {
+    "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 
 }  // namespace
 
 int normalise_method(int method) {
-    return method < 0 || method >= static_cast<int>(kMethods.size()) ? 0 : method;
+    return method < 0 || method >= static_cast<int>(kMethods.size()) ? kMethodGet : method;
 }
 
 const char* method_text(int method) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/winhttp_request.h"
+#include "web/http_headers.h"
 #include "web/http_winhttp.h"
 
 namespace web {
