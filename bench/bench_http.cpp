@@ -1,16 +1,17 @@
-// 600 sequential HTTPS GETs through http_request_winhttp to a local server, next to the
-// curl command line fetching the same 600 URLs in one invocation, measured in the same
-// run. Prints the median of several rounds of each and their ratio.
+// 600 sequential HTTPS GETs through http_request_winhttp to a local server, next to a bare
+// libcurl loop over the same URLs with one reused handle, and the curl command line
+// fetching them in one invocation, all in the same run. Prints the median of several
+// rounds of each and the ratios of the medians.
 //
 //   bench_http [rounds]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bare_curl.h"
 #include "bench/timing.h"
 #include "platform/http_transport.h"
 #include "tests/support/loopback_server.h"
@@ -26,10 +27,25 @@ double milliseconds_since(bench::Clock::time_point start) {
     return bench::milliseconds(bench::Clock::now() - start);
 }
 
+// A fresh thread each round, so every round starts without a warm connection.
+double run_ours(const std::vector<std::string>& urls, int& failures) {
+    double elapsed = 0;
+    std::thread([&] {
+        const auto start = Clock::now();
+        for (const std::string& url : urls) {
+            web::RequestOptions options;
+            web::http_request_winhttp(url, options);
+            failures += options.status != 200;
+        }
+        elapsed = milliseconds_since(start);
+    }).join();
+    return elapsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     platform::http_global_init();
     const auto& certificate = test_support::TestCertificate::trusted();
     platform::set_ca_bundle(certificate.cert_path);
@@ -49,41 +65,54 @@ int main(int argc, char** argv) {
         curl_command.insert(curl_command.end(), {"-o", "/dev/null", url});
     }
 
-    std::vector<double> ours;
-    std::vector<double> theirs;
+    // One unmeasured round of each first: the process's one-time costs (loading the
+    // TLS library's configuration, the first handshake) fall on neither side.
+    int warm_up_failures = 0;
+    run_ours(urls, warm_up_failures);
+    bench::bare_curl_loop(urls, certificate.cert_path);
+
+    std::vector<double> ours, bare, cli, round_ratios;
+    long bare_connections = 0;
     for (int round = 0; round < rounds; ++round) {
-        // A fresh thread each round, so every round starts without a warm connection.
-        double elapsed = 0;
+        // Alternate who goes first, so neither always meets a server that just warmed up.
         int failures = 0;
-        std::thread([&] {
-            const auto start = Clock::now();
-            for (const std::string& url : urls) {
-                web::RequestOptions options;
-                web::http_request_winhttp(url, options);
-                failures += options.status != 200;
-            }
-            elapsed = milliseconds_since(start);
-        }).join();
-        if (failures != 0) {
-            std::fprintf(stderr, "%d requests failed\n", failures);
+        bench::BareCurlRun baseline;
+        if (round % 2 == 0) {
+            ours.push_back(run_ours(urls, failures));
+            baseline = bench::bare_curl_loop(urls, certificate.cert_path);
+        } else {
+            baseline = bench::bare_curl_loop(urls, certificate.cert_path);
+            ours.push_back(run_ours(urls, failures));
+        }
+        if (failures != 0 || baseline.failures != 0) {
+            std::fprintf(stderr, "%d requests failed, %d of the bare loop\n", failures,
+                         baseline.failures);
             return 1;
         }
-        ours.push_back(elapsed);
+        bare.push_back(baseline.elapsed_ms);
+        bare_connections = std::max(bare_connections, baseline.connections);
+        round_ratios.push_back(ours.back() / baseline.elapsed_ms);
 
         const auto start = Clock::now();
         if (!bench::run_command(curl_command)) {
             std::fprintf(stderr, "the curl command line failed\n");
             return 1;
         }
-        theirs.push_back(milliseconds_since(start));
+        cli.push_back(milliseconds_since(start));
     }
 
     const double our_ms = median(ours);
-    const double curl_ms = median(theirs);
+    const double bare_ms = median(bare);
+    const double cli_ms = median(cli);
+    const auto [low, high] = std::minmax_element(round_ratios.begin(), round_ratios.end());
     std::printf("%d sequential HTTPS GETs on 127.0.0.1, median of %d rounds\n", kRequests, rounds);
-    std::printf("  http_request_winhttp : %8.1f ms\n", our_ms);
-    std::printf("  curl, one invocation : %8.1f ms\n", curl_ms);
-    std::printf("  ratio                : %8.2fx (target 1.20x or less)\n", our_ms / curl_ms);
+    std::printf("  http_request_winhttp       : %8.1f ms\n", our_ms);
+    std::printf("  bare libcurl, one handle   : %8.1f ms  (%ld connection(s) per round)\n", bare_ms,
+                bare_connections);
+    std::printf("  curl, one invocation       : %8.1f ms  (includes its start-up)\n", cli_ms);
+    std::printf("  ours / bare libcurl        : %8.2fx  (rounds %.2f-%.2f; target 1.05x or less)\n",
+                our_ms / bare_ms, *low, *high);
+    std::printf("  ours / curl command line   : %8.2fx\n", our_ms / cli_ms);
     std::printf("  server saw %zu requests\n", server.request_count());
     return 0;
 }

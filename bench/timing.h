@@ -1,4 +1,4 @@
-// Small helpers of the benchmark drivers that compare against the curl command line.
+// Small helpers of the benchmark drivers: clock, median, and running the curl command line.
 #pragma once
 
 #include <spawn.h>

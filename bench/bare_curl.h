@@ -1,0 +1,79 @@
+// The baseline of the HTTP benchmarks: the same URLs fetched by a plain libcurl loop, with
+// one easy handle reused for every request, as a hand-written client would do it.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/timing.h"
+
+namespace bench {
+
+struct BareCurlRun {
+    double elapsed_ms = 0;
+    int failures = 0;      // transfers that failed or did not answer 200
+    long connections = 0;  // new connections libcurl opened
+    std::size_t body_bytes = 0;
+};
+
+namespace bare_curl_detail {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+inline std::size_t append(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace bare_curl_detail
+
+// Fetches `urls` in order on a fresh thread (so no connection is warm from an earlier
+// round), trusting `ca_file`. The handle is made once; only the URL changes per request.
+// curl_global_init must have run.
+inline BareCurlRun bare_curl_loop(const std::vector<std::string>& urls,
+                                  const std::string& ca_file) {
+    BareCurlRun run;
+    std::thread([&] {
+        const auto start = Clock::now();
+        bare_curl_detail::Easy easy(curl_easy_init());
+        if (!easy) {
+            run.failures = static_cast<int>(urls.size());
+            return;
+        }
+        CURL* h = easy.get();
+        std::string body;
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
+        // The default cache of 5 would close one of six services' connections every turn
+        // of a rotation over six hosts; keep them all, as the program's transport does.
+        curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 16L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &bare_curl_detail::append);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+        for (const std::string& url : urls) {
+            body.clear();
+            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+            long status = 0;
+            long connections = 0;
+            const bool done = curl_easy_perform(h) == CURLE_OK;
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connections);
+            run.failures += !done || status != 200;
+            run.connections += connections;
+            run.body_bytes += body.size();
+        }
+        // Taken before the handle closes its connections: the program's per-thread handle
+        // closes them at thread exit, outside its timing too.
+        run.elapsed_ms = milliseconds(Clock::now() - start);
+    }).join();
+    return run;
+}
+
+}  // namespace bench
