@@ -194,19 +194,55 @@ void RawListener::wake() {
     (void)!::write(wake_fds_[1], &byte, 1);
 }
 
-bool RawListener::wait_readable(int fd) const {
+namespace {
+
+enum class Wait { ready, woken, timed_out };
+
+Wait wait_for(int fd, short events, int wake_fd, int timeout_ms) {
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
+        const int count = ::poll(fd >= 0 ? fds : fds + 1, fd >= 0 ? 2 : 1, timeout_ms);
+        if (count < 0) {
             continue;
         }
-        if (fds[1].revents != 0) {
-            return false;
+        if (count == 0) {
+            return Wait::timed_out;
         }
-        if (fds[0].revents != 0) {
-            return true;
+        if ((fd >= 0 ? fds[1] : fds[0]).revents != 0) {
+            return Wait::woken;
         }
+        return Wait::ready;
     }
+}
+
+}  // namespace
+
+bool RawListener::wait_readable(int fd) const {
+    return wait_for(fd, POLLIN, wake_fds_[0], -1) == Wait::ready;
+}
+
+bool RawListener::wait_writable(int fd) const {
+    return wait_for(fd, POLLOUT, wake_fds_[0], -1) == Wait::ready;
+}
+
+bool RawListener::pause(std::chrono::milliseconds duration) const {
+    return wait_for(-1, 0, wake_fds_[0], static_cast<int>(duration.count())) != Wait::woken;
+}
+
+std::optional<std::string> RawListener::read_head(int fd) const {
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (!wait_readable(fd)) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;  // the client is done sending: answer what came
+        }
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return head;
 }
 
 SilentServer::SilentServer() : thread_([this] { run(); }) {}
@@ -238,29 +274,13 @@ CannedServer::~CannedServer() {
     thread_.join();
 }
 
-bool CannedServer::read_head(int fd) {
-    std::string head;
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (!listener_.wait_readable(fd)) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            return true;  // the client is done sending: answer what came
-        }
-        head.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
 void CannedServer::run() {
     while (listener_.wait_readable(listener_.fd())) {
         const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             continue;
         }
-        const bool answer = read_head(fd);
+        const bool answer = listener_.read_head(fd).has_value();
         for (std::size_t sent = 0; answer && sent < response_.size();) {
             const ssize_t n =
                 ::send(fd, response_.data() + sent, response_.size() - sent, MSG_NOSIGNAL);

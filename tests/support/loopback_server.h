@@ -28,9 +28,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -106,10 +108,17 @@ class RawListener {
     int port() const { return port_; }
     int fd() const { return listen_fd_; }
     std::string url(std::string_view path) const;  // "http://127.0.0.1:PORT/..."
-    // Makes every wait_readable() return false from now on.
+    // Makes every wait_readable(), wait_writable() and pause() return false from now on.
     void wake();
     // Waits until `fd` can be read; false when the listener was woken instead.
     bool wait_readable(int fd) const;
+    // Waits until `fd` can be written; false when the listener was woken instead.
+    bool wait_writable(int fd) const;
+    // Waits `duration`; false when the listener was woken first.
+    bool pause(std::chrono::milliseconds duration) const;
+    // Reads up to the end of a request head (the blank line) and returns it; nullopt when
+    // the listener was woken first. A client that stops sending ends the head early.
+    std::optional<std::string> read_head(int fd) const;
 
   private:
     int listen_fd_ = -1;
@@ -151,8 +160,6 @@ class CannedServer {
 
   private:
     void run();
-    // Reads up to the end of the request head; false when the server is to stop first.
-    bool read_head(int fd);
 
     std::string response_;
     RawListener listener_;
