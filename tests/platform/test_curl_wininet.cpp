@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "platform/http_transport.h"
+#include "platform/winhttp_request.h"
 #include "platform/wininet.h"
 #include "platform/wininet_cookie_store.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/misbehaving_server.h"
 
 namespace {
 
@@ -304,6 +306,89 @@ TEST_F(CurlWinInet, UnreachableServerReadsNothing) {
     EXPECT_FALSE(platform::InternetReadFile(h.request.get(), buffer, sizeof buffer, &count));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(raw_headers(h.request.get()), std::nullopt);
+}
+
+struct BlockCase {
+    const char* name;
+    std::string block;
+};
+
+class CurlWinInetBlocks : public CurlWinInet, public testing::WithParamInterface<BlockCase> {};
+
+// A line break that is not the CR LF between two lines would start a header of its own.
+TEST_P(CurlWinInetBlocks, BlockWithAStrayLineIsRefusedUnsent) {
+    LoopbackServer server;
+    server->Get("/", [](const httplib::Request&, httplib::Response&) {});
+    server.start();
+    Handles h = open_request(server.port(), "/", kPlain);
+    const std::string& block = GetParam().block;
+    EXPECT_FALSE(platform::HttpSendRequestA(
+        h.request.get(), block, static_cast<std::uint32_t>(block.size()), std::string(), 0));
+    EXPECT_EQ(server.request_count(), 0u);
+    EXPECT_EQ(raw_headers(h.request.get()), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CurlWinInetBlocks,
+                         testing::Values(BlockCase{"bare_lf", "X-One: 1\nX-Two: 2"},
+                                         BlockCase{"bare_cr", "X-One: 1\rX-Two: 2"},
+                                         BlockCase{"lf_cr", "X-One: 1\n\rX-Two: 2"},
+                                         BlockCase{"no_colon", "X-One: 1\r\nX-Two"},
+                                         BlockCase{"blank_in_name", "X One: 1"},
+                                         BlockCase{"nul_in_value", std::string("X-One: a\0b", 10)}),
+                         [](const testing::TestParamInfo<BlockCase>& info) {
+                             return info.param.name;
+                         });
+
+// A transfer that breaks off hands out what arrived, and then a failed read instead of
+// the end: only a body read to its end ends with a read of 0.
+TEST_F(CurlWinInet, CutBodyEndsWithAFailedRead) {
+    test_support::MisbehavingServer server(test_support::Misbehaviour::bad_chunk, "0123456789");
+    Handles h = open_request(server.port(), "/", kPlain);
+    EXPECT_FALSE(platform::HttpSendRequestA(h.request.get(), std::string(), 0, std::string(), 0));
+    char buffer[64];
+    std::uint32_t count = 0;
+    ASSERT_TRUE(platform::InternetReadFile(h.request.get(), buffer, sizeof buffer, &count));
+    EXPECT_EQ(std::string(buffer, count), "01234");
+    EXPECT_FALSE(platform::InternetReadFile(h.request.get(), buffer, sizeof buffer, &count));
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(raw_headers(h.request.get()).has_value());
+}
+
+// Both stand-ins run on the thread's one easy handle, reset between transfers: nothing a
+// transfer set (cookies of the store, a header, a proxy) reaches the next one.
+TEST_F(CurlWinInet, NothingPassesFromOneTransferToTheNext) {
+    LoopbackServer server;
+    server->Get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "s=1; Path=/");
+    });
+    server->Get("/see", [](const httplib::Request&, httplib::Response&) {});
+    server.start();
+    auto object_get = [&](const std::string& path, const char* header) {
+        platform::RequestObject object = platform::object_create(platform::kWinHttpProgId);
+        object->Open("GET", server.url(path), false);
+        if (header != nullptr) {
+            object->SetRequestHeader(header, "1");
+        }
+        object->Send(std::string());
+        return object->Status();
+    };
+    auto wininet_get = [&](const std::string& path) {
+        Handles h = open_request(server.port(), path, kPlain);
+        return platform::HttpSendRequestA(h.request.get(), std::string(), 0, std::string(), 0);
+    };
+
+    EXPECT_TRUE(wininet_get("/set"));  // the store takes s=1
+    EXPECT_EQ(object_get("/see", "X-Object"), 200);
+    EXPECT_TRUE(wininet_get("/see"));
+    EXPECT_EQ(object_get("/see", nullptr), 200);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_FALSE(requests[1].has_header("Cookie"));  // the object has no cookie store
+    EXPECT_EQ(requests[2].header("Cookie"), "s=1");
+    EXPECT_FALSE(requests[2].has_header("X-Object"));
+    EXPECT_FALSE(requests[3].has_header("Cookie"));
+    EXPECT_FALSE(requests[3].has_header("X-Object"));
 }
 
 TEST_F(CurlWinInet, AbortEndsATransferWaitingOnASilentServer) {
