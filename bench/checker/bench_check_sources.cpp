@@ -1,9 +1,10 @@
 // A whole check on the real window (offscreen) of a 3,600-character article: 100
 // segments asked of the program's six sources, 600 requests, against services on
-// 127.0.0.1 that each wait 2 ms before answering. Printed next to two baselines of the
-// same run: the floor (600 x 2 ms of waiting) and the curl command line fetching the same
-// 600 URLs in one invocation. Also the longest gap in the window's event loop during the
-// check, seen by a 1 ms timer on the window's thread.
+// 127.0.0.1 that each wait 2 ms before answering. Printed next to baselines of the same
+// run: a bare libcurl loop over the same 600 URLs with one reused handle, the services'
+// waiting as it really took (measured in their handlers) beside the nominal 600 x 2 ms,
+// and the curl command line fetching the URLs in one invocation. Also the longest gap in
+// the window's event loop during the check, seen by a 1 ms timer on the window's thread.
 //
 //   bench_check_sources [rounds]
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_curl.h"
 #include "bench/checker/measured_check.h"
 #include "bench/timing.h"
 #include "checker/check/search_sources.h"
@@ -75,12 +78,22 @@ constexpr std::array<Shape, kSources> kShapes = {{{"word", Scheme::https, false}
                                                   {"query", Scheme::http, false},
                                                   {"keyword", Scheme::http, true}}};
 
+// Nanoseconds the services really slept, summed over every request since the last reset.
+std::atomic<long long> slept_ns{0};
+
+double slept_ms_since_reset() {
+    return static_cast<double>(slept_ns.exchange(0)) / 1e6;
+}
+
 // A service that waits 2 ms, then answers a page of about 4 KB that highlights two
 // phrases of the segment (8 and 10 characters) and one it does not hold.
 std::unique_ptr<LoopbackServer> make_service(const Shape& shape) {
     auto server = std::make_unique<LoopbackServer>(shape.scheme);
     (*server)->Get(R"(/.*)", [&shape](const httplib::Request& req, httplib::Response& res) {
+        const auto asleep = Clock::now();
         std::this_thread::sleep_for(kServiceWait);
+        slept_ns +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - asleep).count();
         const std::string segment = req.get_param_value(shape.key);
         const std::string first = segment.substr(0, 24);
         const std::string second = segment.substr(30, 30);
@@ -166,39 +179,90 @@ int main(int argc, char** argv) {
     settings.relay_host = services[5]->host_port();
     const std::string article = make_article();
 
+    // The URLs the check asked for, in its order (segment by segment, the sources in
+    // table order); empty when a service did not see one request per segment.
+    const auto urls_of_check = [&services] {
+        std::vector<std::string> urls;
+        std::array<std::vector<test_support::RecordedRequest>, kSources> seen;
+        for (int s = 0; s < kSources; ++s) {
+            seen[s] = services[s]->requests();
+            services[s]->clear_requests();
+            if (seen[s].size() != static_cast<std::size_t>(kSegments)) {
+                std::fprintf(stderr, "service %d saw %zu requests\n", s, seen[s].size());
+                return urls;
+            }
+        }
+        for (int i = 0; i < kSegments; ++i) {
+            for (int s = 0; s < kSources; ++s) {
+                urls.push_back(services[s]->base_url() + seen[s][i].target);
+            }
+        }
+        return urls;
+    };
+
     std::printf(
         "check of %d characters: %d segments x %d sources = %d requests, services wait "
         "%lld ms; median of %d rounds\n",
         kSegments * kSegmentLength, kSegments, kSources, kSegments * kSources,
         static_cast<long long>(kServiceWait.count()), rounds);
-    std::vector<double> checks, curls, gaps, alone;
+
+    // One check and one bare loop before the rounds, not counted: the first window and
+    // the process's first handshakes carry one-time costs that neither side should get.
+    const CheckRun warm_up = run_check_on_window(settings, article);
+    std::vector<std::string> urls = urls_of_check();
+    if (urls.empty()) {
+        return 1;
+    }
+    bench::bare_curl_loop(urls, certificate.cert_path);
+    for (auto& service : services) {
+        service->clear_requests();
+    }
+    std::printf("  warm-up check (not counted): %.1f ms\n", warm_up.elapsed_ms);
+
+    std::vector<double> checks, check_sleeps, bares, bare_sleeps, curls, gaps, alone;
     CheckRun last;
-    std::size_t red_rows = 0;
+    long bare_connections = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (auto& service : services) {
-            service->clear_requests();
+        // Alternate who goes first, so neither always follows the other's traffic. The bare
+        // loop fetches the URLs of the latest check.
+        const auto run_bare = [&] {
+            slept_ms_since_reset();
+            const bench::BareCurlRun bare = bench::bare_curl_loop(urls, certificate.cert_path);
+            bare_sleeps.push_back(slept_ms_since_reset());
+            if (bare.failures != 0) {
+                std::fprintf(stderr, "%d requests of the bare loop failed\n", bare.failures);
+                std::exit(1);
+            }
+            bares.push_back(bare.elapsed_ms);
+            bare_connections = std::max(bare_connections, bare.connections);
+            for (auto& service : services) {
+                service->clear_requests();
+            }
+        };
+        if (round % 2 == 1) {
+            run_bare();
         }
+        slept_ms_since_reset();
         last = run_check_on_window(settings, article);
+        check_sleeps.push_back(slept_ms_since_reset());
+        urls = urls_of_check();  // they differ only in a time stamp from check to check
+        if (urls.empty()) {
+            return 1;
+        }
         checks.push_back(last.elapsed_ms);
         gaps.push_back(last.longest_gap_ms);
-        std::printf("  round %d: check %.1f ms, longest gap %.1f ms at %.1f ms\n", round + 1,
-                    last.elapsed_ms, last.longest_gap_ms, last.longest_gap_at_ms);
-
-        // The same 600 URLs, in the check's order, through one curl invocation.
-        std::vector<std::string> command = {"curl", "-s", "--cacert", certificate.cert_path};
-        std::array<std::vector<test_support::RecordedRequest>, kSources> seen;
-        for (int s = 0; s < kSources; ++s) {
-            seen[s] = services[s]->requests();
+        if (round % 2 == 0) {
+            run_bare();
         }
-        for (int i = 0; i < kSegments; ++i) {
-            for (int s = 0; s < kSources; ++s) {
-                if (seen[s].size() != static_cast<std::size_t>(kSegments)) {
-                    std::fprintf(stderr, "service %d saw %zu requests\n", s, seen[s].size());
-                    return 1;
-                }
-                command.insert(command.end(),
-                               {"-o", "/dev/null", services[s]->base_url() + seen[s][i].target});
-            }
+        std::printf(
+            "  round %d: check %.1f ms, bare libcurl %.1f ms (%.2fx), longest gap %.1f ms at "
+            "%.1f ms\n",
+            round + 1, last.elapsed_ms, bares.back(), last.elapsed_ms / bares.back(),
+            last.longest_gap_ms, last.longest_gap_at_ms);
+
+        std::vector<std::string> command = {"curl", "-s", "--cacert", certificate.cert_path};
+        for (const std::string& url : urls) {
+            command.insert(command.end(), {"-o", "/dev/null", url});
         }
         const auto start = Clock::now();
         if (!bench::run_command(command)) {
@@ -207,24 +271,36 @@ int main(int argc, char** argv) {
         }
         curls.push_back(milliseconds(Clock::now() - start));
         alone.push_back(run_sources_alone(settings, article));
-        red_rows = last.timings.segments;
+        for (auto& service : services) {
+            service->clear_requests();
+        }
     }
 
     const double floor_ms = milliseconds(kSegments * kSources * kServiceWait);
     const double check_ms = median(checks);
+    const double bare_ms = median(bares);
+    const double slept_ms = median(check_sleeps);
     const double curl_ms = median(curls);
-    std::printf("  floor (600 x 2 ms)          : %8.1f ms\n", floor_ms);
-    std::printf("  curl, one invocation        : %8.1f ms  (%.2fx the floor)\n", curl_ms,
-                curl_ms / floor_ms);
-    std::printf("  the six sources alone       : %8.1f ms  (%.2fx the floor; no window)\n",
-                median(alone), median(alone) / floor_ms);
-    std::printf("  check on the window         : %8.1f ms  (%.2fx the floor)\n", check_ms,
-                check_ms / floor_ms);
-    std::printf("  check / curl                : %8.2fx  (target 1.25x or less)\n",
-                check_ms / curl_ms);
-    std::printf("  longest event-loop gap      : %8.1f ms  (worst round; target 50 ms or less)\n",
+    std::printf("  nominal floor (600 x 2 ms)     : %8.1f ms\n", floor_ms);
+    std::printf("  services' sleeps, measured     : %8.1f ms  (%.2fx the nominal floor)\n",
+                slept_ms, slept_ms / floor_ms);
+    std::printf(
+        "  bare libcurl, one handle       : %8.1f ms  (%.2fx the measured sleeps; %ld "
+        "connections per round)\n",
+        bare_ms, bare_ms / median(bare_sleeps), bare_connections);
+    std::printf(
+        "  the six sources alone          : %8.1f ms  (%.2fx the measured sleeps; no "
+        "window)\n",
+        median(alone), median(alone) / slept_ms);
+    std::printf("  check on the window            : %8.1f ms  (%.2fx the measured sleeps)\n",
+                check_ms, check_ms / slept_ms);
+    std::printf("  check / bare libcurl           : %8.2fx  (target 1.05x or less)\n",
+                check_ms / bare_ms);
+    std::printf("  check / curl command line      : %8.2fx  (curl: %.1f ms, with its start-up)\n",
+                check_ms / curl_ms, curl_ms);
+    std::printf("  longest event-loop gap         : %8.1f ms  (worst round; budget 50 ms)\n",
                 *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("  last round: %zu segments, cut %.1f ms, marking %.1f ms\n", red_rows,
+    std::printf("  last round: %zu segments, cut %.1f ms, marking %.1f ms\n", last.timings.segments,
                 milliseconds(last.timings.cut), milliseconds(last.timings.mark));
     return 0;
 }
