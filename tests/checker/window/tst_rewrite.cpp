@@ -1,21 +1,29 @@
 // "伪原创后检测" on the real window (offscreen), against a rewriting service on 127.0.0.1.
 // The request blocks the window's thread, so the service answers from its own thread.
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "checker/window/rewrite_action.h"
+#include "platform/curl_wininet.h"
 #include "tests/checker/window/window_fixture.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/misbehaving_server.h"
 
 using namespace fixture;
 using checker::Settings;
 using checker::SourceReport;
 using checker::SourceTable;
 using test_support::LoopbackServer;
+using test_support::Misbehaviour;
+
+Q_DECLARE_METATYPE(Misbehaviour)
 
 namespace {
 
@@ -102,6 +110,8 @@ class RewriteTest : public QObject {
     void marks_of_the_last_check_reset();
     void failure_keeps_article_data();
     void failure_keeps_article();
+    void misbehaving_answer_keeps_article_data();
+    void misbehaving_answer_keeps_article();
     void buttons_during_following_check();
     void close_during_following_check();
 };
@@ -254,6 +264,49 @@ void RewriteTest::failure_keeps_article() {
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "0%");
     QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
+    QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
+    QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
+}
+
+void RewriteTest::misbehaving_answer_keeps_article_data() {
+    QTest::addColumn<Misbehaviour>("mode");
+    QTest::newRow("1 GiB with Content-Length") << Misbehaviour::huge_with_length;
+    QTest::newRow("1 GiB until the connection closes") << Misbehaviour::huge_close_delimited;
+    QTest::newRow("1 GiB chunked") << Misbehaviour::huge_chunked;
+    QTest::newRow("a body that never ends") << Misbehaviour::trickle;
+    QTest::newRow("reset halfway through the body") << Misbehaviour::reset_midway;
+    QTest::newRow("bad chunk size") << Misbehaviour::bad_chunk;
+}
+
+// Every answer here starts with "200", yet none is whole: none may take the article's place.
+void RewriteTest::misbehaving_answer_keeps_article() {
+    QFETCH(Misbehaviour, mode);
+    // The never-ending body runs into the exchange's deadline: a short one for the test.
+    platform::set_wininet_exchange_deadline(std::chrono::seconds(2));
+    const auto restore = qScopeGuard(
+        [] { platform::set_wininet_exchange_deadline(platform::kWinInetExchangeDeadline); });
+
+    test_support::MisbehavingServer service(mode, "Morvane改写：改写失败时文章应保持不变。\r\n",
+                                            std::chrono::milliseconds(200));
+    MainWindow w(settings_for("127.0.0.1:" + std::to_string(service.port())));
+    auto searches = std::make_shared<std::atomic<int>>(0);
+    w.set_search_sources(
+        {{"xz_baidu", [searches](const Text&, const checker::ThresholdReader&, TextList&) {
+              ++*searches;
+              return SourceReport{true, {}};
+          }}});
+    const Text article = gbk(kWord + QStringLiteral("乙\r\n丙"));
+    w.set_article_text(article);
+
+    QSignalSpy finished(&w, &MainWindow::check_finished);
+    control<QPushButton>(w, "按钮5")->click();
+    QVERIFY(!w.check_running());
+    QCOMPARE(service.request_count(), 1u);
+    QCOMPARE(bytes(w.article_text()), bytes(article));
+    QTest::qWait(0);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(searches->load(), 0);
+    QCOMPARE(rows(w), 1);
     QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
     QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
 }
