@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (same run; lower is better; target for utf8_to_gbk: 1.3x):\n");
+    std::printf("\nRatios (same run; lower is better):\n");
     reporter.print_ratio("utf8_to_gbk / bare iconv", "BM_Utf8ToGbk", "BM_BareIconv");
     reporter.print_ratio("two steps via UTF-16 / bare iconv", "BM_TwoStepsThroughUtf16",
                          "BM_BareIconv");

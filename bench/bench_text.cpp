@@ -1,6 +1,7 @@
 // Speed of the text helpers on result-page-sized input, each next to a plain std::string::find
-// loop over the same bytes in the same run, and the memory split_characters takes for a
-// 1,000,000-character article. Prints the ratios after the table.
+// loop over the same bytes in the same run, and the time and memory split_characters takes
+// for a 1,000,000-character article: its first, cold call in the process beside the warm
+// ones. Prints the ratios after the table.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
+#include "bench/timing.h"
 #include "platform/text_ops.h"
 #include "web/text_utils.h"
 
@@ -210,19 +212,34 @@ BENCHMARK(BM_PlainSplitWithoutReserve)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The check splits an article once, often in a process that has not yet needed
+    // memory of that size: time that first split before anything warms the allocator.
+    const Text& text = article();
+    double cold_ms = 0;
+    {
+        TextList characters;
+        const auto start = bench::Clock::now();
+        benchmark::DoNotOptimize(web::split_characters(text, characters));
+        cold_ms = bench::milliseconds(bench::Clock::now() - start);
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (same run; lower is better):\n");
     reporter.print_ratio("extract_all_between / plain find loop", "BM_ExtractAllBetween",
                          "BM_PlainFindExtract");
     reporter.print_ratio("find_text loop / plain find loop", "BM_FindText", "BM_PlainFind");
-    reporter.print_ratio("split_characters / split without reserve", "BM_SplitCharacters",
-                         "BM_PlainSplitWithoutReserve");
+    // Bytes only: the unreserved list's time is mostly its own regrowth, no fair time baseline.
     reporter.print_counter_ratio("split_characters bytes / without reserve",
                                  "BM_SplitCharacters/bytes_allocated",
                                  "BM_PlainSplitWithoutReserve/bytes_allocated");
     std::printf("split_characters list payload: %zu bytes for 1,000,000 characters\n",
                 sizeof(Text) * 1'000'000);
+    const double warm_ms = reporter.seconds("BM_SplitCharacters") * 1e3;
+    if (warm_ms > 0) {
+        std::printf(
+            "split_characters, first call of the process: %.1f ms (%.1fx the warm %.1f ms)\n",
+            cold_ms, cold_ms / warm_ms, warm_ms);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -16,7 +16,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // In seconds, so benchmarks printed in different units still compare.
+            times_[run.benchmark_name()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             for (const auto& [name, counter] : run.counters) {
                 counters_[run.benchmark_name() + "/" + name] = counter.value;
             }
@@ -27,6 +29,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void print_ratio(const char* label, const std::string& measured,
                      const std::string& baseline) const {
         print(label, times_, measured, baseline);
+    }
+
+    // Real time per iteration of `name` in seconds; 0 when it did not run.
+    double seconds(const std::string& name) const {
+        const auto found = times_.find(name);
+        return found == times_.end() ? 0 : found->second;
     }
 
     // Counter "benchmark/counter" of `measured` over that of `baseline`.
