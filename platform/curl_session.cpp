@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <mutex>
 
 #include "platform/header_line.h"
@@ -280,9 +281,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (body.size() + bytes > body.capacity()) {
-        // Doubling, but never past the cap: an unannounced body of the cap's size fits.
-        body.reserve(
-            std::min(kMaxResponseBody, std::max(body.capacity() * 2, body.size() + bytes)));
+        // Powers of two up to the cap (itself one), so the last step lands on the cap
+        // exactly instead of a copy of nearly the cap into the cap.
+        body.reserve(std::min(kMaxResponseBody, std::bit_ceil(body.size() + bytes)));
     }
     body.insert(body.end(), data, data + bytes);
     return bytes;

@@ -17,7 +17,7 @@ Text ca_bundle();
 
 // The longest response body either road accepts. A longer one fails the request, and
 // reading stops as soon as it passes the cap, so a server cannot make memory grow past a
-// small multiple of this.
+// small multiple of this. A power of two, so a growing body reaches it in whole steps.
 inline constexpr std::size_t kMaxResponseBody = std::size_t{32} << 20;
 
 // Ends every transfer under way at once (and every later one fails at once) until

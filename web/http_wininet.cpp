@@ -81,18 +81,18 @@ bool send(HINTERNET request, RequestOptions& options, int method) {
 // Reads until the end of the body or a failed read; `body` keeps what was read either
 // way. True only when the end was reached.
 bool read_body(HINTERNET request, ByteBuffer& body) {
+    std::uint8_t chunk[kReadChunk];
     for (;;) {
-        // Read straight into the body's tail; the count is reset before every read, so a
-        // failed read that leaves it alone still ends the loop.
-        const std::size_t size = body.size();
-        body.resize(size + kReadChunk);
+        // Reset before every read, so a failed read that leaves the count alone still ends
+        // the loop.
         std::uint32_t count = 0;
-        const bool read =
-            platform::InternetReadFile(request, body.data() + size, kReadChunk, &count);
-        body.resize(size + (read ? std::min<std::uint32_t>(count, kReadChunk) : 0));
-        if (!read || count == 0) {
-            return read;
+        if (!platform::InternetReadFile(request, chunk, kReadChunk, &count)) {
+            return false;
         }
+        if (count == 0) {
+            return true;
+        }
+        body.insert(body.end(), chunk, chunk + std::min<std::uint32_t>(count, kReadChunk));
     }
 }
 
