@@ -1,6 +1,9 @@
 #include "checker/window/article_box.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <random>
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -34,12 +37,176 @@ void set_cursor_in_place(QPlainTextEdit* edit, const QTextCursor& cursor) {
     horizontal->setValue(left);
 }
 
+// Polynomial hashes of UTF-16 units modulo the prime 2^61 - 1, with a base drawn once per
+// process so that no text can be made to collide on purpose.
+class UnitHash {
+  public:
+    static constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
+
+    UnitHash() {
+        std::random_device seed;
+        std::uint64_t b = (std::uint64_t{seed()} << 32) ^ seed();
+        base_ = (b % (kModulus - (1 << 20))) + (1 << 20);
+    }
+
+    static std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+        const std::uint64_t r =
+            static_cast<std::uint64_t>(p & kModulus) + static_cast<std::uint64_t>(p >> 61);
+        return r >= kModulus ? r - kModulus : r;
+    }
+    static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
+        const std::uint64_t r = a + b;
+        return r >= kModulus ? r - kModulus : r;
+    }
+    static std::uint64_t sub(std::uint64_t a, std::uint64_t b) {
+        return a >= b ? a - b : a + kModulus - b;
+    }
+
+    std::uint64_t base() const { return base_; }
+    // The hash after `unit` is appended.
+    std::uint64_t push(std::uint64_t hash, char16_t unit) const {
+        return add(mul(hash, base_), unit);
+    }
+    std::uint64_t of(QStringView s) const {
+        std::uint64_t h = 0;
+        for (QChar c : s) {
+            h = push(h, c.unicode());
+        }
+        return h;
+    }
+    std::uint64_t power(qsizetype n) const {
+        std::uint64_t r = 1;
+        for (std::uint64_t b = base_; n > 0; n >>= 1, b = mul(b, b)) {
+            if ((n & 1) != 0) {
+                r = mul(r, b);
+            }
+        }
+        return r;
+    }
+
+  private:
+    std::uint64_t base_ = 0;
+};
+
+const UnitHash& unit_hash() {
+    static const UnitHash hash;
+    return hash;
+}
+
+// The needles of one length by hash, open addressing. Equal needles share one entry.
+class NeedleTable {
+  public:
+    static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+
+    struct Entry {
+        std::uint64_t hash = kEmpty;
+        std::size_t needle = 0;  // the first needle with this text
+        bool found = false;
+    };
+
+    explicit NeedleTable(std::size_t needles) {
+        std::size_t capacity = 16;
+        while (capacity < needles * 2) {
+            capacity *= 2;
+        }
+        entries_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+
+    // Where the entry for `hash` is or would go.
+    std::size_t slot(std::uint64_t hash) const {
+        std::size_t i = static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15u >> 32) & mask_;
+        while (entries_[i].hash != kEmpty && entries_[i].hash != hash) {
+            i = (i + 1) & mask_;
+        }
+        return i;
+    }
+    // Probes on from `i` for the next entry with the same hash (a different needle with
+    // an equal hash), or an empty slot.
+    std::size_t next_slot(std::size_t i, std::uint64_t hash) const {
+        i = (i + 1) & mask_;
+        while (entries_[i].hash != kEmpty && entries_[i].hash != hash) {
+            i = (i + 1) & mask_;
+        }
+        return i;
+    }
+    Entry& operator[](std::size_t i) { return entries_[i]; }
+
+  private:
+    std::vector<Entry> entries_;
+    std::size_t mask_ = 0;
+};
+
 }  // namespace
+
+std::vector<qsizetype> first_occurrences(const QString& haystack,
+                                         const std::vector<QString>& needles) {
+    std::vector<qsizetype> found(needles.size(), -1);
+    // Needles that share their text with an earlier one take its result at the end.
+    std::vector<std::size_t> same_as(needles.size());
+    std::map<qsizetype, std::vector<std::size_t>> by_length;
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        same_as[i] = i;
+        const qsizetype length = needles[i].size();
+        if (length > 0 && length <= haystack.size()) {
+            by_length[length].push_back(i);
+        }
+    }
+
+    const UnitHash& hash = unit_hash();
+    const char16_t* text = reinterpret_cast<const char16_t*>(haystack.utf16());
+    const qsizetype n = haystack.size();
+    for (const auto& [length, group] : by_length) {
+        NeedleTable table(group.size());
+        std::size_t left = 0;  // entries not found yet
+        for (std::size_t i : group) {
+            const std::uint64_t h = hash.of(needles[i]);
+            std::size_t s = table.slot(h);
+            while (table[s].hash != NeedleTable::kEmpty && needles[table[s].needle] != needles[i]) {
+                s = table.next_slot(s, h);
+            }
+            if (table[s].hash == NeedleTable::kEmpty) {
+                table[s] = {h, i, false};
+                ++left;
+            } else {
+                same_as[i] = table[s].needle;
+            }
+        }
+
+        // One window of `length` units rolls over the text; a matching hash is checked
+        // against the text before it counts.
+        const std::uint64_t drop = hash.power(length - 1);
+        std::uint64_t h = 0;
+        for (qsizetype k = 0; k < length - 1; ++k) {
+            h = hash.push(h, text[k]);
+        }
+        for (qsizetype at = 0; at + length <= n && left > 0; ++at) {
+            h = hash.push(h, text[at + length - 1]);
+            for (std::size_t s = table.slot(h); table[s].hash != NeedleTable::kEmpty;
+                 s = table.next_slot(s, h)) {
+                NeedleTable::Entry& entry = table[s];
+                if (!entry.found &&
+                    QStringView(text + at, length) == QStringView(needles[entry.needle])) {
+                    entry.found = true;
+                    found[entry.needle] = at;
+                    --left;
+                }
+            }
+            h = UnitHash::sub(h, UnitHash::mul(drop, text[at]));
+        }
+    }
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        found[i] = found[same_as[i]];
+    }
+    return found;
+}
 
 ArticleBox::ArticleBox(QPlainTextEdit* edit) : edit_(edit), selection_(edit->document()) {
     connect(edit_->document(), &QTextDocument::contentsChange, this, [this](int, int, int) {
         if (formatting_ == 0) {
             control_text_stale_ = true;
+            ++text_revision_;
         }
     });
     edit_->installEventFilter(this);
@@ -175,6 +342,18 @@ int richedit_find_text(const ArticleBox& box, const Text& sought, int start, boo
         }
     }
     return -1;
+}
+
+std::vector<int> richedit_find_first_occurrences(const ArticleBox& box, const TextList& words,
+                                                 std::size_t from) {
+    std::vector<QString> needles;
+    needles.reserve(words.size() - std::min(from, words.size()));
+    for (std::size_t i = from; i < words.size(); ++i) {
+        needles.push_back(control_form(words[i]));
+    }
+    const std::vector<qsizetype> found = first_occurrences(box.control_text(), needles);
+    // The control's positions are ints: no text it holds reaches past them.
+    return std::vector<int>(found.begin(), found.end());
 }
 
 }  // namespace checker

@@ -6,6 +6,9 @@
 // operations apply to, so marking words neither moves the user's caret nor scrolls.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <QObject>
 #include <QString>
 #include <QTextCursor>
@@ -15,6 +18,8 @@
 class QPlainTextEdit;
 
 namespace checker {
+
+using platform::TextList;
 
 class ArticleBox : public QObject {
     Q_OBJECT
@@ -37,6 +42,9 @@ class ArticleBox : public QObject {
     // The text as the control holds it, a paragraph separator for each line break (one
     // typed with Shift+Enter included); index i is position i.
     const QString& control_text() const;
+    // Goes up with every change of the text (not of its format), so a caller can tell
+    // whether positions it found earlier still hold.
+    std::uint64_t text_revision() const { return text_revision_; }
 
     // Applies `format` to the program's selection.
     void apply_format(const QTextCharFormat& format);
@@ -64,6 +72,7 @@ class ArticleBox : public QObject {
     // control_text() is rebuilt only after an edit, not after the program's own formatting.
     mutable QString control_text_;
     mutable bool control_text_stale_ = true;
+    std::uint64_t text_revision_ = 0;
     int formatting_ = 0;  // nesting depth of the program's own format changes
     QTextCursor hidden_user_selection_;
 };
@@ -76,5 +85,15 @@ void richedit_set_selection_charformat(ArticleBox& box, const CharFormat& format
 // The position of the first occurrence of `sought` at or after `start`, or -1.
 int richedit_find_text(const ArticleBox& box, const Text& sought, int start = 0,
                        bool match_case = true, bool whole_word = false);
+
+// For words[from], words[from + 1], ...: the position richedit_find_text(box, word) gives,
+// found for all of them in one pass over the text per distinct word length.
+std::vector<int> richedit_find_first_occurrences(const ArticleBox& box, const TextList& words,
+                                                 std::size_t from = 0);
+
+// The position of the first occurrence of every needle in `haystack`, exactly as
+// haystack.indexOf(needle) gives it, or -1 (also for an empty needle).
+std::vector<qsizetype> first_occurrences(const QString& haystack,
+                                         const std::vector<QString>& needles);
 
 }  // namespace checker

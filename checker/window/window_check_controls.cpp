@@ -1,5 +1,7 @@
 #include "checker/window/window_check_controls.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 #include "checker/window/article_box.h"
 #include "checker/window/input_mirror.h"
 #include "checker/window/main_window.h"
+#include "checker/window/qt_char_format.h"
 #include "checker/window/qt_text.h"
 #include "checker/window/result_grid.h"
 #include "checker/window/window_call_queue.h"
@@ -17,8 +20,9 @@ namespace checker {
 
 namespace {
 
-// How long one turn of marking may hold the window before it lets other events in.
-constexpr qint64 kMarkingTurnMs = 4;
+// How long one turn of marking may hold the window before it lets other events in: the
+// turn and the repaint after it stay well inside a frame the user would notice.
+constexpr qint64 kMarkingTurnMs = 20;
 
 }  // namespace
 
@@ -100,18 +104,27 @@ std::optional<std::size_t> WindowCheckControls::mark_red_words(const TextList& w
                                                                const CharFormat& format) {
     return calls_.call([this, &words, from, &format] {
         ArticleBox& box = window_.article_box();
-        const ArticleBox::FormatBatch batch(box);
         QElapsedTimer turn;
         turn.start();
+        if (from == 0 || marking_.positions.size() != words.size() ||
+            marking_.text_revision != box.text_revision()) {
+            // Each word's first occurrence, as a search from position 0 finds it, in the
+            // text as it is now.
+            const std::vector<int> found = richedit_find_first_occurrences(box, words, from);
+            marking_.positions.assign(words.size(), -1);
+            std::copy(found.begin(), found.end(), marking_.positions.begin() + from);
+            marking_.text_revision = box.text_revision();
+        }
+        const QTextCharFormat qt_format = qt_char_format(format);
+        const ArticleBox::FormatBatch batch(box);
         std::size_t next = from;
         while (next < words.size()) {
+            const int position = marking_.positions[next];
             const Text& word = words[next++];
-            // Every search starts at 0: only the first occurrence is marked.
-            const int position = richedit_find_text(box, word);
             if (position >= 0) {
                 box.set_selection_start(position);
                 box.set_selection_length(web::char_count(word));
-                richedit_set_selection_charformat(box, format);
+                box.apply_format(qt_format);
             }
             if (turn.elapsed() >= kMarkingTurnMs) {
                 break;

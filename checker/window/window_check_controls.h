@@ -1,8 +1,10 @@
 // The check's view of the real window: every operation runs on the window's thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "checker/check/check_controls.h"
 
@@ -41,6 +43,14 @@ class WindowCheckControls final : public CheckControls {
     QPushButton* rewrite_button_;
     QLineEdit* char_count_box_;
     QLineEdit* originality_box_;
+
+    // Where the words of the marking under way occur (-1: nowhere), found in one pass
+    // when it starts and again only if the article's text changed between two turns.
+    struct Marking {
+        std::vector<int> positions;
+        std::uint64_t text_revision = 0;
+    };
+    Marking marking_;  // the window's thread only
 };
 
 }  // namespace checker
