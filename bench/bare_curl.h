@@ -18,7 +18,6 @@ struct BareCurlRun {
     double elapsed_ms = 0;
     int failures = 0;      // transfers that failed or did not answer 200
     long connections = 0;  // new connections libcurl opened
-    std::size_t body_bytes = 0;
 };
 
 namespace bare_curl_detail {
@@ -67,7 +66,6 @@ inline BareCurlRun bare_curl_loop(const std::vector<std::string>& urls,
             curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connections);
             run.failures += !done || status != 200;
             run.connections += connections;
-            run.body_bytes += body.size();
         }
         // Taken before the handle closes its connections: the program's per-thread handle
         // closes them at thread exit, outside its timing too.
