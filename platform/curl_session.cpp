@@ -285,7 +285,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         // exactly instead of a copy of nearly the cap into the cap.
         body.reserve(std::min(kMaxResponseBody, std::bit_ceil(body.size() + bytes)));
     }
-    body.insert(body.end(), data, data + bytes);
+    // Through unsigned bytes, so the copy is one memmove rather than a loop over chars.
+    const auto* first = reinterpret_cast<const std::uint8_t*>(data);
+    body.insert(body.end(), first, first + bytes);
     return bytes;
 }
 
