@@ -218,7 +218,13 @@ bool send_request(HINTERNET handle, const char* headers, std::uint32_t headers_l
     const std::string_view block =
         headers != nullptr ? std::string_view(headers, headers_length) : std::string_view();
     if (!is_header_block(block)) {
-        return false;  // a line break would let a caller's text start a line of its own
+        // A line break would let a caller's text start a header line of its own. Nothing
+        // goes out, and an earlier response on the handle is gone as after any send.
+        with_request(handle, [](Request& open) {
+            open.response = Response{};
+            return true;
+        });
+        return false;
     }
     const Connection& connection = request->connection;
     const bool secure = (request->flags & INTERNET_FLAG_SECURE) != 0;
