@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkgconf clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev ca-certificates openssl curl
-    qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev
+    qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev clang-format
     xvfb xauth fonts-wqy-microhei
 )
 missing=()
