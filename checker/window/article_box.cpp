@@ -37,105 +37,113 @@ void set_cursor_in_place(QPlainTextEdit* edit, const QTextCursor& cursor) {
     horizontal->setValue(left);
 }
 
-// Polynomial hashes of UTF-16 units modulo the prime 2^61 - 1, with a base drawn once per
-// process so that no text can be made to collide on purpose.
-class UnitHash {
-  public:
-    static constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
-
-    UnitHash() {
+// Polynomial hashes of UTF-16 units modulo 2^64 with an odd base drawn once per process.
+// Equal hashes are only candidates: every one is checked against the text.
+std::uint64_t hash_base() {
+    static const std::uint64_t base = [] {
         std::random_device seed;
-        std::uint64_t b = (std::uint64_t{seed()} << 32) ^ seed();
-        base_ = (b % (kModulus - (1 << 20))) + (1 << 20);
-    }
-
-    static std::uint64_t mul(std::uint64_t a, std::uint64_t b) {
-        const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-        const std::uint64_t r =
-            static_cast<std::uint64_t>(p & kModulus) + static_cast<std::uint64_t>(p >> 61);
-        return r >= kModulus ? r - kModulus : r;
-    }
-    static std::uint64_t add(std::uint64_t a, std::uint64_t b) {
-        const std::uint64_t r = a + b;
-        return r >= kModulus ? r - kModulus : r;
-    }
-    static std::uint64_t sub(std::uint64_t a, std::uint64_t b) {
-        return a >= b ? a - b : a + kModulus - b;
-    }
-
-    std::uint64_t base() const { return base_; }
-    // The hash after `unit` is appended.
-    std::uint64_t push(std::uint64_t hash, char16_t unit) const {
-        return add(mul(hash, base_), unit);
-    }
-    std::uint64_t of(QStringView s) const {
-        std::uint64_t h = 0;
-        for (QChar c : s) {
-            h = push(h, c.unicode());
-        }
-        return h;
-    }
-    std::uint64_t power(qsizetype n) const {
-        std::uint64_t r = 1;
-        for (std::uint64_t b = base_; n > 0; n >>= 1, b = mul(b, b)) {
-            if ((n & 1) != 0) {
-                r = mul(r, b);
-            }
-        }
-        return r;
-    }
-
-  private:
-    std::uint64_t base_ = 0;
-};
-
-const UnitHash& unit_hash() {
-    static const UnitHash hash;
-    return hash;
+        return ((std::uint64_t{seed()} << 32) ^ seed()) | 1;
+    }();
+    return base;
 }
 
-// The needles of one length by hash, open addressing. Equal needles share one entry.
+std::uint64_t hash_of(QStringView s, std::uint64_t base) {
+    std::uint64_t h = 0;
+    for (QChar c : s) {
+        h = h * base + c.unicode();
+    }
+    return h;
+}
+
+std::uint64_t power_of(std::uint64_t base, qsizetype n) {
+    std::uint64_t r = 1;
+    for (; n > 0; n >>= 1, base *= base) {
+        if ((n & 1) != 0) {
+            r *= base;
+        }
+    }
+    return r;
+}
+
+// The distinct needles of one length by hash, open addressing with a quarter of the slots
+// in use, so that a window of text that is no needle mostly costs one probe.
 class NeedleTable {
   public:
-    static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-    struct Entry {
-        std::uint64_t hash = kEmpty;
-        std::size_t needle = 0;  // the first needle with this text
-        bool found = false;
-    };
-
-    explicit NeedleTable(std::size_t needles) {
-        std::size_t capacity = 16;
-        while (capacity < needles * 2) {
-            capacity *= 2;
+    NeedleTable(const std::vector<QString>& needles, const std::vector<std::size_t>& group,
+                std::uint64_t base, std::vector<std::size_t>& same_as)
+        : needles_(needles) {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < group.size() * 4) {
+            ++bits;
         }
-        entries_.resize(capacity);
-        mask_ = capacity - 1;
+        shift_ = 64 - bits;
+        keys_.assign(std::size_t{1} << bits, 0);
+        first_.assign(keys_.size(), kNone);
+        next_.assign(needles.size(), kNone);
+        for (std::size_t i : group) {
+            const std::uint64_t k = key(hash_of(needles[i], base));
+            const std::size_t s = slot(k);
+            std::size_t* link = &first_[s];
+            while (*link != kNone && needles[*link] != needles[i]) {
+                link = &next_[*link];
+            }
+            if (*link == kNone) {
+                *link = i;
+                ++left_;
+            } else {
+                same_as[i] = *link;
+            }
+            keys_[s] = k;
+        }
     }
 
-    // Where the entry for `hash` is or would go.
-    std::size_t slot(std::uint64_t hash) const {
-        std::size_t i = static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15u >> 32) & mask_;
-        while (entries_[i].hash != kEmpty && entries_[i].hash != hash) {
-            i = (i + 1) & mask_;
+    std::size_t left() const { return left_; }
+
+    // Records `at` for the needles not found yet that the text at `at` matches.
+    void match(std::uint64_t hash, const char16_t* text, qsizetype at, qsizetype length,
+               std::vector<qsizetype>& found) {
+        const std::uint64_t k = key(hash);
+        std::size_t s = index(k);
+        while (keys_[s] != 0 && keys_[s] != k) {
+            s = (s + 1) & (keys_.size() - 1);
         }
-        return i;
-    }
-    // Probes on from `i` for the next entry with the same hash (a different needle with
-    // an equal hash), or an empty slot.
-    std::size_t next_slot(std::size_t i, std::uint64_t hash) const {
-        i = (i + 1) & mask_;
-        while (entries_[i].hash != kEmpty && entries_[i].hash != hash) {
-            i = (i + 1) & mask_;
+        if (keys_[s] == 0) {
+            return;
         }
-        return i;
+        for (std::size_t* link = &first_[s]; *link != kNone;) {
+            const std::size_t i = *link;
+            if (QStringView(text + at, length) == QStringView(needles_[i])) {
+                found[i] = at;
+                --left_;
+                *link = next_[i];  // found once, never looked at again
+            } else {
+                link = &next_[i];
+            }
+        }
     }
-    Entry& operator[](std::size_t i) { return entries_[i]; }
 
   private:
-    std::vector<Entry> entries_;
-    std::size_t mask_ = 0;
+    // 0 marks an empty slot; folding the lowest bit only adds candidates.
+    static std::uint64_t key(std::uint64_t hash) { return hash | 1; }
+    std::size_t index(std::uint64_t k) const {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> shift_);
+    }
+    std::size_t slot(std::uint64_t k) const {
+        std::size_t s = index(k);
+        while (keys_[s] != 0 && keys_[s] != k) {
+            s = (s + 1) & (keys_.size() - 1);
+        }
+        return s;
+    }
+
+    const std::vector<QString>& needles_;
+    int shift_ = 60;
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::size_t> first_;  // per slot: the first needle of its chain
+    std::vector<std::size_t> next_;   // per needle: the next needle with the same key
+    std::size_t left_ = 0;
 };
 
 }  // namespace
@@ -143,7 +151,7 @@ class NeedleTable {
 std::vector<qsizetype> first_occurrences(const QString& haystack,
                                          const std::vector<QString>& needles) {
     std::vector<qsizetype> found(needles.size(), -1);
-    // Needles that share their text with an earlier one take its result at the end.
+    // A needle whose text an earlier one has takes that one's result at the end.
     std::vector<std::size_t> same_as(needles.size());
     std::map<qsizetype, std::vector<std::size_t>> by_length;
     for (std::size_t i = 0; i < needles.size(); ++i) {
@@ -154,46 +162,22 @@ std::vector<qsizetype> first_occurrences(const QString& haystack,
         }
     }
 
-    const UnitHash& hash = unit_hash();
+    const std::uint64_t base = hash_base();
     const char16_t* text = reinterpret_cast<const char16_t*>(haystack.utf16());
     const qsizetype n = haystack.size();
     for (const auto& [length, group] : by_length) {
-        NeedleTable table(group.size());
-        std::size_t left = 0;  // entries not found yet
-        for (std::size_t i : group) {
-            const std::uint64_t h = hash.of(needles[i]);
-            std::size_t s = table.slot(h);
-            while (table[s].hash != NeedleTable::kEmpty && needles[table[s].needle] != needles[i]) {
-                s = table.next_slot(s, h);
-            }
-            if (table[s].hash == NeedleTable::kEmpty) {
-                table[s] = {h, i, false};
-                ++left;
-            } else {
-                same_as[i] = table[s].needle;
-            }
-        }
-
-        // One window of `length` units rolls over the text; a matching hash is checked
-        // against the text before it counts.
-        const std::uint64_t drop = hash.power(length - 1);
+        NeedleTable table(needles, group, base, same_as);
+        // A window of `length` units rolls over the text until every needle of that
+        // length is found.
+        const std::uint64_t drop = power_of(base, length - 1);
         std::uint64_t h = 0;
         for (qsizetype k = 0; k < length - 1; ++k) {
-            h = hash.push(h, text[k]);
+            h = h * base + text[k];
         }
-        for (qsizetype at = 0; at + length <= n && left > 0; ++at) {
-            h = hash.push(h, text[at + length - 1]);
-            for (std::size_t s = table.slot(h); table[s].hash != NeedleTable::kEmpty;
-                 s = table.next_slot(s, h)) {
-                NeedleTable::Entry& entry = table[s];
-                if (!entry.found &&
-                    QStringView(text + at, length) == QStringView(needles[entry.needle])) {
-                    entry.found = true;
-                    found[entry.needle] = at;
-                    --left;
-                }
-            }
-            h = UnitHash::sub(h, UnitHash::mul(drop, text[at]));
+        for (qsizetype at = 0; at + length <= n && table.left() > 0; ++at) {
+            h = h * base + text[at + length - 1];
+            table.match(h, text, at, length, found);
+            h -= drop * text[at];
         }
     }
     for (std::size_t i = 0; i < needles.size(); ++i) {

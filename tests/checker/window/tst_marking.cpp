@@ -1,0 +1,194 @@
+// Marking the red words at the end of a check: the one-pass marking must leave exactly
+// the formats and the selection that searching every word from position 0 and marking it
+// there leaves.
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <atomic>
+#include <memory>
+
+#include "checker/check/search_sources.h"
+#include "tests/checker/window/window_fixture.h"
+#include "web/text_utils.h"
+
+using namespace fixture;
+using checker::SourceReport;
+
+namespace {
+
+struct FormatRun {
+    int start;
+    int end;
+    QTextCharFormat format;
+};
+
+// The box's character formats, line breaks included, as runs of one format.
+QList<FormatRun> format_runs(const QTextDocument* doc) {
+    QList<FormatRun> runs;
+    const auto add = [&runs](int at, int length, const QTextCharFormat& format) {
+        if (!runs.isEmpty() && runs.back().end == at && runs.back().format == format) {
+            runs.back().end += length;
+        } else {
+            runs.append({at, at + length, format});
+        }
+    };
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            add(fragment.position(), fragment.length(), fragment.charFormat());
+        }
+        if (block.next().isValid()) {
+            // The break after a block carries the next block's character format.
+            add(block.position() + block.length() - 1, 1, block.next().charFormat());
+        }
+    }
+    return runs;
+}
+
+// How the window marked before: each word searched from position 0 and marked there.
+void mark_word_by_word(checker::ArticleBox& box, TextList words) {
+    web::sort_by_byte_length(words);
+    for (const Text& word : words) {
+        const int position = checker::richedit_find_text(box, word);
+        if (position >= 0) {
+            box.set_selection_start(position);
+            box.set_selection_length(web::char_count(word));
+            checker::richedit_set_selection_charformat(box, checker::red_word_char_format());
+        }
+    }
+}
+
+// Chinese text from a small alphabet, so that short words recur and overlap, with a line
+// break every 47 characters; and words cut from it (some across a break, inside one
+// another or overlapping) plus a few that it lacks.
+QString long_article(int characters) {
+    const QString alphabet = QStringLiteral("城市交通规划图书馆");
+    QString s;
+    unsigned state = 7;
+    for (int i = 1; i <= characters; ++i) {
+        state = state * 1103515245u + 12345u;
+        s += i % 47 == 0 ? QStringLiteral("\r\n") : QString(alphabet.at((state >> 16) % 9));
+    }
+    return s;
+}
+
+QStringList words_from(const QString& article, int count) {
+    QStringList words;
+    unsigned state = 11;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int at = static_cast<int>((state >> 8) % static_cast<unsigned>(article.size()));
+        const int length = 2 + static_cast<int>((state >> 4) % 15);
+        QString word = article.mid(at, length);
+        if (word.startsWith(QLatin1Char('\n')) || word.endsWith(QLatin1Char('\r'))) {
+            continue;  // half a line break is no word of the article
+        }
+        words.append(i % 97 == 0 ? word + QStringLiteral("乙") : word);
+    }
+    words.removeDuplicates();
+    return words;
+}
+
+}  // namespace
+
+class MarkingTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void same_as_word_by_word_data();
+    void same_as_word_by_word();
+};
+
+void MarkingTest::same_as_word_by_word_data() {
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<int>("segment_length");  // every segment reports all the words
+    QTest::addColumn<QStringList>("words");
+
+    const QString city = QStringLiteral("城市交通规划图书馆");
+    QTest::newRow("overlapping words")
+        << city + city << 1000
+        << QStringList{QStringLiteral("交通规划图"), QStringLiteral("城市交通规"),
+                       QStringLiteral("图书馆城")};
+    QTest::newRow("words inside one another")
+        << city << 1000
+        << QStringList{QStringLiteral("城市交通规划图"), QStringLiteral("交通规"),
+                       QStringLiteral("规"), QStringLiteral("规划")};
+    QTest::newRow("a word repeated in the text and in the list")
+        << city + city + city << 9 << QStringList{QStringLiteral("规划图")};
+    QTest::newRow("a word whose start occurs earlier on its own")
+        << QStringLiteral("城市交城市交城市交通馆") << 1000
+        << QStringList{QStringLiteral("城市交通"), QStringLiteral("交通馆")};
+    QTest::newRow("a word only after the others")
+        << QStringLiteral("城市交通规划城市图书馆") << 1000
+        << QStringList{QStringLiteral("城市"), QStringLiteral("城市图书"), QStringLiteral("交通")};
+    QTest::newRow("across a line break")
+        << QStringLiteral("规划图\r\n城市交通") << 1000
+        << QStringList{QStringLiteral("图\r\n城市"), QStringLiteral("城市交通")};
+    QTest::newRow("across a line break typed with Shift+Enter")
+        << QStringLiteral("规划图\u2028城市交通") << 1000
+        << QStringList{QStringLiteral("图\r\n城市")};
+    QTest::newRow("a word that does not occur")
+        << city << 1000 << QStringList{QStringLiteral("规划"), QStringLiteral("乙丙丁")};
+    QTest::newRow("no word occurs: the selection stays")
+        << city << 1000 << QStringList{QStringLiteral("乙丙丁")};
+    QTest::newRow("after a character outside the BMP")
+        << QStringLiteral("😀ab\r\n城市交通x城市") << 1000
+        << QStringList{QStringLiteral("城市交通"), QStringLiteral("通x城")};
+
+    const QString article = long_article(100000);
+    QTest::newRow("100,000 characters") << article << 100000 << words_from(article, 12000);
+}
+
+void MarkingTest::same_as_word_by_word() {
+    QFETCH(QString, article);
+    QFETCH(int, segment_length);
+    QFETCH(QStringList, words);
+
+    TextList texts;
+    for (const QString& w : words) {
+        texts.push_back(gbk(w));
+    }
+    auto segments = std::make_shared<std::atomic<int>>(0);
+    MainWindow w;
+    w.set_search_sources(
+        {{"xz_baidu",
+          [texts, segments](const Text&, const checker::ThresholdReader&, TextList& red_words) {
+              ++*segments;
+              red_words.insert(red_words.end(), texts.begin(), texts.end());
+              return SourceReport{true, "http://127.0.0.1/"};
+          }}});
+    control<QLineEdit>(w, "编辑框3")->setText(QString::number(segment_length));
+    w.article_box().widget()->setPlainText(article);
+    QVERIFY(check_and_wait(w));
+
+    MainWindow reference;
+    reference.article_box().widget()->setPlainText(article);
+    reference.reset_article_format();
+    TextList all;
+    for (int i = 0; i < segments->load(); ++i) {
+        all.insert(all.end(), texts.begin(), texts.end());
+    }
+    mark_word_by_word(reference.article_box(), all);
+
+    const QList<FormatRun> got = format_runs(w.article_box().widget()->document());
+    const QList<FormatRun> want = format_runs(reference.article_box().widget()->document());
+    for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i) {
+        QVERIFY2(got[i].start == want[i].start && got[i].end == want[i].end &&
+                     got[i].format == want[i].format,
+                 qPrintable(QStringLiteral("run %1: [%2, %3) %4 pt, want [%5, %6) %7 pt")
+                                .arg(i)
+                                .arg(got[i].start)
+                                .arg(got[i].end)
+                                .arg(got[i].format.fontPointSize())
+                                .arg(want[i].start)
+                                .arg(want[i].end)
+                                .arg(want[i].format.fontPointSize())));
+    }
+    QCOMPARE(got.size(), want.size());
+    QCOMPARE(w.article_box().selection_start(), reference.article_box().selection_start());
+    QCOMPARE(w.article_box().selection_end(), reference.article_box().selection_end());
+}
+
+QTEST_MAIN(MarkingTest)
+#include "tst_marking.moc"
