@@ -14,7 +14,6 @@
 namespace web {
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr int kDefaultTimeoutMs = 15000;
 constexpr int kProxySettingNamed = 2;
 

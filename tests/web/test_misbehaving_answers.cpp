@@ -132,9 +132,8 @@ TEST_P(CapEdge, ExactlyTheCapPassesOneByteMoreFails) {
     const CapCase& c = GetParam();
     test_support::LoopbackServer server;
     server->Get("/page", [&](const httplib::Request&, httplib::Response& res) {
-        auto provide = [&c](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        auto provide = [](std::size_t, std::size_t length, httplib::DataSink& sink) {
             const std::string block(std::min<std::size_t>(length, 1 << 20), 'y');
-            (void)offset;
             return sink.write(block.data(), block.size());
         };
         if (c.announced) {
