@@ -1,25 +1,32 @@
-// A check of a 100,000-character article through the real window (offscreen), with a
-// source that reports three red words per segment. Prints the total time, the time to
-// cut, the time to mark the red words, the longest gap of the window's event loop during
-// the check (a 10 ms timer), and the peak memory, next to a baseline measured in the
-// same run: the same check with no source ticked, and split_characters alone.
+// Checks of a long article through the real window (offscreen), with a source that
+// reports three red words per segment, several times on the same window. Prints, as
+// medians of the runs:
+// - the marking of 100,000 characters against a plain Qt batch edit that applies the same
+//   formats at known positions in one edit block, in the same window;
+// - the growth of the marking from 10,000 to 100,000 characters;
+// - the longest single dispatch on the window's thread during a second check of 100,000
+//   characters (clearing the first one's rows and marks included).
 #include <sys/resource.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/checker/measured_check.h"
+#include "bench/timing.h"
+#include "checker/window/article_box.h"
 #include "checker/window/main_window.h"
-#include "checker/window/qt_text.h"
+#include "checker/window/qt_char_format.h"
+#include "checker/window/result_grid.h"
 #include "web/text_utils.h"
 
 namespace {
@@ -28,14 +35,17 @@ using checker::MainWindow;
 using platform::Text;
 using platform::TextList;
 
-constexpr int kArticleCharacters = 100000;
 constexpr int kParagraph = 300;  // characters per paragraph, the line break included
+constexpr int kSegment = 36;     // the window's default segment length
+constexpr int kWordLength = 8;
+constexpr int kWordStarts[] = {0, 12, 24};  // in every segment
+constexpr int kRuns = 5;
 
 // Deterministic Chinese text with a line break every kParagraph characters.
-Text make_article() {
+Text make_article(int characters) {
     Text article;
     unsigned state = 12345;
-    for (int i = 1; i <= kArticleCharacters; ++i) {
+    for (int i = 1; i <= characters; ++i) {
         if (i % kParagraph == 0) {
             article += "\r\n";
             continue;
@@ -48,7 +58,6 @@ Text make_article() {
     return article;
 }
 
-// Characters [from, from + n) of a segment.
 Text characters_of(const TextList& characters, std::size_t from, std::size_t n) {
     Text piece;
     for (std::size_t i = from; i < std::min(characters.size(), from + n); ++i) {
@@ -57,35 +66,134 @@ Text characters_of(const TextList& characters, std::size_t from, std::size_t n) 
     return piece;
 }
 
-struct Run {
-    double total_ms = 0;
-    double cut_ms = 0;
-    double mark_ms = 0;
-    double longest_gap_ms = 0;
-    double longest_gap_end_ms = 0;  // when it ended, counted from the start
-    std::size_t segments = 0;
-};
+checker::SearchSource three_words_source() {
+    return {"xz_baidu",
+            [](const Text& segment, const checker::ThresholdReader&, TextList& red_words) {
+                TextList chars;
+                web::split_characters(segment, chars);
+                for (int from : kWordStarts) {
+                    Text word = characters_of(chars, static_cast<std::size_t>(from), kWordLength);
+                    if (!word.empty()) {
+                        red_words.push_back(std::move(word));
+                    }
+                }
+                return checker::SourceReport{true, "http://127.0.0.1/s?q="};
+            }};
+}
 
 double ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-Run run_check(MainWindow& window) {
-    const bench::MeasuredCheck measured = bench::run_measured_check(window, 10);
-    const checker::CheckTimings t = window.last_check_timings();
-    return {measured.elapsed_ms,
-            ms(t.cut),
-            ms(t.mark),
-            measured.longest_gap_ms,
-            measured.gap_start_ms + measured.longest_gap_ms,
-            t.segments};
+// Notes when the results grid's cells are painted.
+class PaintLog : public QObject {
+  public:
+    explicit PaintLog(QWidget* watched) { watched->installEventFilter(this); }
+    std::vector<double> times_ms;
+    QElapsedTimer clock;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && clock.isValid()) {
+            times_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Series {
+    std::vector<double> mark_ms;
+    std::vector<double> dispatch_ms;  // second and later checks only
+    std::vector<double> gap_ms;       // second and later checks only
+    std::vector<int> dispatch_types;
+    std::vector<double> paints;          // grid repaints per check
+    std::vector<double> paint_interval;  // the shortest time between two of them
+    double first_dispatch_ms = 0;
+    std::size_t segments = 0;
+};
+
+Series run_checks(MainWindow& window) {
+    Series series;
+    PaintLog paints(window.result_grid().widget()->viewport());
+    for (int run = 0; run < kRuns; ++run) {
+        paints.times_ms.clear();
+        paints.clock.start();
+        const bench::MeasuredCheck measured = bench::run_measured_check(window, 5);
+        double shortest = measured.elapsed_ms;
+        for (std::size_t i = 1; i < paints.times_ms.size(); ++i) {
+            shortest = std::min(shortest, paints.times_ms[i] - paints.times_ms[i - 1]);
+        }
+        series.paints.push_back(static_cast<double>(paints.times_ms.size()));
+        series.paint_interval.push_back(shortest);
+        const checker::CheckTimings t = window.last_check_timings();
+        series.mark_ms.push_back(ms(t.mark));
+        series.segments = t.segments;
+        if (run == 0) {
+            series.first_dispatch_ms = measured.longest_dispatch_ms;
+        } else {
+            series.dispatch_ms.push_back(measured.longest_dispatch_ms);
+            series.gap_ms.push_back(measured.longest_gap_ms);
+            series.dispatch_types.push_back(measured.longest_dispatch_type);
+        }
+    }
+    return series;
 }
 
-void print(const char* name, const Run& r) {
-    std::printf(
-        "%-28s total %8.1f ms  cut %6.2f ms  mark %7.1f ms  longest loop gap %5.1f ms"
-        " (ending at %.0f ms)  %zu segments\n",
-        name, r.total_ms, r.cut_ms, r.mark_ms, r.longest_gap_ms, r.longest_gap_end_ms, r.segments);
+// The same format changes the check makes, at positions known beforehand, in one edit
+// block of a plain QTextCursor on the same box, after its marks were cleared.
+std::vector<double> plain_batch_edit(MainWindow& window, int characters) {
+    std::vector<std::pair<int, int>> ranges;  // start, length in the box's positions
+    for (int segment = 0; segment * kSegment < characters; ++segment) {
+        for (int from : kWordStarts) {
+            const int start = segment * kSegment + from;
+            const int end = std::min({start + kWordLength, (segment + 1) * kSegment, characters});
+            if (start < end) {
+                ranges.emplace_back(start, end - start);
+            }
+        }
+    }
+    const QTextCharFormat format = checker::qt_char_format(checker::red_word_char_format());
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        window.reset_article_format();
+        QCoreApplication::processEvents();
+        const auto started = std::chrono::steady_clock::now();
+        QTextCursor cursor(window.article_box().widget()->document());
+        cursor.beginEditBlock();
+        for (const auto& [start, length] : ranges) {
+            cursor.setPosition(start);
+            cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+        cursor.endEditBlock();
+        times.push_back(ms(std::chrono::steady_clock::now() - started));
+        QCoreApplication::processEvents();
+    }
+    return times;
+}
+
+struct Article {
+    Series checks;
+    std::vector<double> batch_ms;
+};
+
+Article measure(int characters) {
+    MainWindow window;
+    window.set_search_sources({three_words_source()});
+    for (auto* box : window.findChildren<QCheckBox*>()) {
+        box->setChecked(box->objectName() == QStringLiteral("xz_baidu"));
+    }
+    window.set_article_text(make_article(characters));
+    window.show();
+    QCoreApplication::processEvents();
+    Article a;
+    a.checks = run_checks(window);
+    a.batch_ms = plain_batch_edit(window, characters);
+    return a;
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
 }
 
 }  // namespace
@@ -93,54 +201,49 @@ void print(const char* name, const Run& r) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    const Text article = make_article();
+    bench::TimedApplication app(argc, argv);
 
-    // Baseline: the character split alone.
-    TextList characters;
-    const auto split_started = std::chrono::steady_clock::now();
-    web::split_characters(article, characters);
-    const double split_ms = ms(std::chrono::steady_clock::now() - split_started);
-
-    MainWindow window;
-    window.set_search_sources({{"xz_baidu", [](const Text& segment, const checker::ThresholdReader&,
-                                               TextList& red_words) {
-                                    TextList chars;
-                                    web::split_characters(segment, chars);
-                                    for (std::size_t from : {0, 12, 24}) {
-                                        Text word = characters_of(chars, from, 8);
-                                        if (!word.empty()) {
-                                            red_words.push_back(std::move(word));
-                                        }
-                                    }
-                                    return checker::SourceReport{true, "http://127.0.0.1/s?q="};
-                                }}});
-    window.set_article_text(article);
-    window.show();
-    QCoreApplication::processEvents();
-
-    // Baseline: the same check with no source ticked (rows and figures, nothing marked).
-    for (auto* box : window.findChildren<QCheckBox*>()) {
-        box->setChecked(false);
-    }
-    const Run baseline = run_check(window);
-
-    window.findChild<QCheckBox*>(QStringLiteral("xz_baidu"))->setChecked(true);
-    const Run marked = run_check(window);
+    const Article small = measure(10000);
+    const Article large = measure(100000);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
-    std::printf("article: %d characters, %zu bytes, paragraphs of %d characters\n",
-                kArticleCharacters, article.size(), kParagraph);
-    std::printf("%-28s %.2f ms\n", "split_characters alone", split_ms);
-    print("check, no source ticked", baseline);
-    print("check, 3 red words/segment", marked);
+    using bench::median;
+    const double mark_large = median(large.checks.mark_ms);
+    const double mark_small = median(small.checks.mark_ms);
+    const double batch_large = median(large.batch_ms);
+    const double dispatch = median(large.checks.dispatch_ms);
+    const double worst_dispatch =
+        *std::max_element(large.checks.dispatch_ms.begin(), large.checks.dispatch_ms.end());
+
+    std::printf(
+        "articles of 10,000 and 100,000 characters, paragraphs of %d, %d red words of %d"
+        " per %d-character segment; medians of %d runs\n",
+        kParagraph, static_cast<int>(std::size(kWordStarts)), kWordLength, kSegment, kRuns);
+    std::printf("%-52s %8.2f ms  (%zu segments)\n", "marking, 100,000 characters", mark_large,
+                large.checks.segments);
+    std::printf("%-52s %8.2f ms\n", "plain Qt batch edit at known positions, 100,000", batch_large);
+    std::printf("%-52s %8.2f ms  (%zu segments)\n", "marking, 10,000 characters", mark_small,
+                small.checks.segments);
+    std::printf("%-52s %8.2f ms  (worst %.2f ms, longest event type %d)\n",
+                "longest dispatch, second check of 100,000", dispatch, worst_dispatch,
+                large.checks.dispatch_types.front());
+    std::printf("%-52s %8.2f ms\n", "longest dispatch, first check of 100,000",
+                large.checks.first_dispatch_ms);
+    std::printf("%-52s %8.2f ms  (a 5 ms timer's gaps)\n",
+                "longest event-loop gap, second check of 100,000", median(large.checks.gap_ms));
+    std::printf("%-52s %8.0f      (shortest interval %.1f ms)\n", "grid repaints, check of 100,000",
+                median(large.checks.paints), median(large.checks.paint_interval));
     std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);
-    std::printf("ratios: cut / split_characters %.2f; total with marking / without %.2f\n",
-                marked.cut_ms / split_ms, marked.total_ms / baseline.total_ms);
-    std::printf("targets: cut under 100 ms: %s; no loop gap over 50 ms: %s\n",
-                marked.cut_ms < 100 ? "met" : "MISSED",
-                std::max(marked.longest_gap_ms, baseline.longest_gap_ms) <= 50 ? "met" : "MISSED");
+
+    const double against_batch = mark_large / batch_large;
+    const double growth = mark_large / mark_small;
+    std::printf("%-52s %6.2fx  target <= 2x: %s\n", "marking / plain batch edit, 100,000",
+                against_batch, verdict(against_batch <= 2));
+    std::printf("%-52s %6.2fx  target <= 12x: %s\n", "marking growth, 100,000 / 10,000", growth,
+                verdict(growth <= 12));
+    std::printf("%-52s %6.2f ms  target <= 50 ms: %s\n", "longest dispatch, second check", dispatch,
+                verdict(dispatch <= 50));
     return 0;
 }

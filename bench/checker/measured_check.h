@@ -1,7 +1,9 @@
 // Runs one check on the real window to its end while a timer measures the longest gap of
-// the window's event loop (how long the window could not react).
+// the window's event loop (how long the window could not react). Under a TimedApplication
+// it also gives the longest single event dispatch on the window's thread.
 #pragma once
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -14,10 +16,56 @@
 
 namespace bench {
 
+// Times every event the window's thread dispatches from its loop (events sent from
+// inside one count as part of it).
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_ > 0 || !timing_) {
+            ++depth_;
+            const bool result = QApplication::notify(receiver, event);
+            --depth_;
+            return result;
+        }
+        ++depth_;
+        QElapsedTimer clock;
+        clock.start();
+        const int type = event->type();  // the event may be gone afterwards
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ns = clock.nsecsElapsed();
+        --depth_;
+        if (ns > longest_ns_) {
+            longest_ns_ = ns;
+            longest_type_ = type;
+        }
+        return result;
+    }
+
+    void start_timing() {
+        longest_ns_ = 0;
+        longest_type_ = 0;
+        timing_ = true;
+    }
+    void stop_timing() { timing_ = false; }
+    double longest_ms() const { return static_cast<double>(longest_ns_) / 1e6; }
+    int longest_type() const { return longest_type_; }
+
+  private:
+    int depth_ = 0;
+    bool timing_ = false;
+    qint64 longest_ns_ = 0;
+    int longest_type_ = 0;
+};
+
 struct MeasuredCheck {
     double elapsed_ms = 0;
     double longest_gap_ms = 0;
     double gap_start_ms = 0;  // counted from the start of the check
+    // Only under a TimedApplication, else 0.
+    double longest_dispatch_ms = 0;
+    int longest_dispatch_type = 0;  // its QEvent::Type
 };
 
 inline MeasuredCheck run_measured_check(checker::MainWindow& window, int tick_ms) {
@@ -40,6 +88,10 @@ inline MeasuredCheck run_measured_check(checker::MainWindow& window, int tick_ms
 
     QEventLoop loop;
     QObject::connect(&window, &checker::MainWindow::check_finished, &loop, &QEventLoop::quit);
+    auto* timed = dynamic_cast<TimedApplication*>(QCoreApplication::instance());
+    if (timed != nullptr) {
+        timed->start_timing();
+    }
     clock.start();
     ticker.start();
     if (!window.start_check()) {
@@ -50,7 +102,18 @@ inline MeasuredCheck run_measured_check(checker::MainWindow& window, int tick_ms
     tick();  // the stretch from the last tick to the end counts too
     ticker.stop();
     const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
-    return {ms(clock.nsecsElapsed()), ms(longest_gap), ms(gap_start)};
+    MeasuredCheck measured;
+    measured.elapsed_ms = ms(clock.nsecsElapsed());
+    measured.longest_gap_ms = ms(longest_gap);
+    measured.gap_start_ms = ms(gap_start);
+    if (timed != nullptr) {
+        // The repaint the check's last changes asked for belongs to the check.
+        QCoreApplication::processEvents();
+        timed->stop_timing();
+        measured.longest_dispatch_ms = timed->longest_ms();
+        measured.longest_dispatch_type = timed->longest_type();
+    }
+    return measured;
 }
 
 }  // namespace bench

@@ -138,8 +138,9 @@ void MainWindow::reset_article_format() {
 }
 
 void MainWindow::reset_result_grid() {
-    grid_reset(*grid_);
+    // The rows go first: the reset then has none left to walk.
     grid_->set_row_count(1);
+    grid_reset(*grid_);
     grid_set_column_width(*grid_, 0, 30);
     grid_set_column_width(*grid_, 1, 450);
     grid_set_column_width(*grid_, 2, 45);

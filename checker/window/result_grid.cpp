@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kColumnWidth = 60;
+// At most one repaint of held changes per interval; a row shows within it.
+constexpr int kRepaintIntervalMs = 40;
 
 // A new empty item for the table to own.
 QTableWidgetItem* new_item() {
@@ -44,6 +46,30 @@ ResultGrid::ResultGrid(QTableWidget* table) : table_(table) {
     }
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    release_timer_.setSingleShot(true);
+    release_timer_.setInterval(kRepaintIntervalMs);
+    connect(&release_timer_, &QTimer::timeout, this, [this] { release_repaints(); });
+}
+
+void ResultGrid::hold_repaints() {
+    if (held_) {
+        return;
+    }
+    held_ = true;
+    table_->setUpdatesEnabled(false);
+    release_timer_.start();
+}
+
+void ResultGrid::release_repaints() {
+    if (!held_) {
+        return;
+    }
+    release_timer_.stop();
+    held_ = false;
+    table_->setUpdatesEnabled(true);
+    // Painted now, so that no change made before the next hold is left to paint again
+    // while that hold lasts.
+    table_->repaint();
 }
 
 int ResultGrid::row_count() const {

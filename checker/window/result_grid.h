@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "checker/check/char_format.h"
 
@@ -40,6 +41,12 @@ class ResultGrid : public QObject {
     QString corner_text() const { return corner_text_; }
     void set_corner(const QString& text, std::optional<QColor> colour);
 
+    // Call before a change while rows stream in: repaints are held for a short while so
+    // that a run of changes costs one repaint, and the grid still shows them soon.
+    void hold_repaints();
+    // Shows the changes held so far now.
+    void release_repaints();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,10 +57,13 @@ class ResultGrid : public QObject {
     QWidget* corner_ = nullptr;
     QString corner_text_;
     std::optional<QColor> corner_colour_;
+    QTimer release_timer_;
+    bool held_ = false;
 };
 
 // Drops every cell's text and colour and brings back the design settings (row height
-// 24, column width 60); the numbers of rows and columns stay.
+// 24, column width 60); the numbers of rows and columns stay. Costs a pass over the rows:
+// drop them first where they go anyway.
 void grid_reset(ResultGrid& grid);
 // Appends a row with `heading` in column 0 and returns its number.
 int grid_insert_row(ResultGrid& grid, const Text& heading);

@@ -41,6 +41,7 @@ bool WindowCheckControls::begin_check() {
         window_.reset_article_format();
         rewrite_button_->setEnabled(false);
         start_button_->setEnabled(false);
+        window_.result_grid().hold_repaints();
         window_.reset_result_grid();
     });
 }
@@ -70,6 +71,7 @@ std::optional<bool> WindowCheckControls::is_ticked(const std::string& check_box)
 bool WindowCheckControls::add_segment_row(int row, const Text& segment) {
     return calls_.post([this, row, segment] {
         ResultGrid& grid = window_.result_grid();
+        grid.hold_repaints();
         grid_insert_row(grid, Text(std::to_string(row)));
         grid_set_cell_data(grid, row, 1, segment);
     });
@@ -81,6 +83,7 @@ bool WindowCheckControls::fill_segment_row(int row, const SegmentResult& result)
     }
     return calls_.post([this, row, result] {
         ResultGrid& grid = window_.result_grid();
+        grid.hold_repaints();
         if (*result.red_count > 0) {
             grid_set_range_text_color(grid, row, 2, row, 2, kPurple);
         }
@@ -136,6 +139,7 @@ std::optional<std::size_t> WindowCheckControls::mark_red_words(const TextList& w
 
 void WindowCheckControls::end_check(const CheckTimings& timings) {
     calls_.post([this, timings] {
+        window_.result_grid().release_repaints();
         start_button_->setEnabled(true);
         rewrite_button_->setEnabled(true);
         window_.finish_check(timings);
