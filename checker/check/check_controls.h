@@ -59,6 +59,8 @@ class CheckControls {
     virtual bool write_originality(const Text& figure) = 0;
     // Marks the first occurrence of words[from], words[from + 1], ... in `format`, as many as fit
     // into one short turn of the window, and returns the index of the first word it did not get to.
+    // A marking starts at 0 and goes on with the same words; the window may find all their
+    // occurrences at the start and keep them for the later turns.
     virtual std::optional<std::size_t> mark_red_words(const TextList& words, std::size_t from,
                                                       const CharFormat& format) = 0;
     // 按钮3 then 按钮5 enabled again; the check is over.
