@@ -91,7 +91,7 @@ class HugeAnswer : public Misbehaving, public testing::WithParamInterface<HugeCa
 
 TEST_P(HugeAnswer, FailsAtTheCapWithBoundedMemory) {
     MisbehavingServer server(GetParam().mode);
-    const std::size_t peak_before = peak_memory();
+    [[maybe_unused]] const std::size_t peak_before = peak_memory();
 
     const Result result = fetch(GetParam().road, server.url("/page"));
 
