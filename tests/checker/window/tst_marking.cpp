@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "checker/check/search_sources.h"
+#include "checker/window/input_mirror.h"
+#include "checker/window/window_call_queue.h"
+#include "checker/window/window_check_controls.h"
 #include "tests/checker/window/window_fixture.h"
 #include "web/text_utils.h"
 
@@ -98,6 +101,7 @@ class MarkingTest : public QObject {
   private slots:
     void same_as_word_by_word_data();
     void same_as_word_by_word();
+    void text_edited_between_turns();
 };
 
 void MarkingTest::same_as_word_by_word_data() {
@@ -186,6 +190,44 @@ void MarkingTest::same_as_word_by_word() {
                                 .arg(want[i].format.fontPointSize())));
     }
     QCOMPARE(got.size(), want.size());
+    QCOMPARE(w.article_box().selection_start(), reference.article_box().selection_start());
+    QCOMPARE(w.article_box().selection_end(), reference.article_box().selection_end());
+}
+
+// The user may edit the article between two turns of a marking: the words after the edit
+// are found in the text as it is then, as the word-by-word search found them.
+void MarkingTest::text_edited_between_turns() {
+    const QString article = QStringLiteral("城市交通规划图书馆城市交通");
+    const TextList words = {gbk(QStringLiteral("城市")), gbk(QStringLiteral("图书")),
+                            gbk(QStringLiteral("交通规划"))};
+    const auto edit = [](MainWindow& w) {
+        QTextCursor(w.article_box().widget()->document()).insertText(QStringLiteral("交通"));
+    };
+    const checker::CharFormat red = checker::red_word_char_format();
+
+    MainWindow w;
+    w.article_box().widget()->setPlainText(article);
+    checker::WindowCallQueue calls(nullptr);
+    checker::WindowCheckControls controls(w, calls, std::make_shared<checker::InputMirror>());
+    QCOMPARE(controls.mark_red_words(words, 0, red), std::optional<std::size_t>(words.size()));
+    edit(w);
+    // As the turn after the first word would go on.
+    QCOMPARE(controls.mark_red_words(words, 1, red), std::optional<std::size_t>(words.size()));
+
+    MainWindow reference;
+    reference.article_box().widget()->setPlainText(article);
+    mark_word_by_word(reference.article_box(), words);
+    edit(reference);
+    mark_word_by_word(reference.article_box(), TextList(words.begin() + 1, words.end()));
+
+    const QList<FormatRun> got = format_runs(w.article_box().widget()->document());
+    const QList<FormatRun> want = format_runs(reference.article_box().widget()->document());
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].start, want[i].start);
+        QCOMPARE(got[i].end, want[i].end);
+        QVERIFY(got[i].format == want[i].format);
+    }
     QCOMPARE(w.article_box().selection_start(), reference.article_box().selection_start());
     QCOMPARE(w.article_box().selection_end(), reference.article_box().selection_end());
 }
