@@ -105,6 +105,8 @@ struct Series {
     std::vector<double> mark_ms;
     std::vector<double> dispatch_ms;  // second and later checks only
     std::vector<double> gap_ms;       // second and later checks only
+    std::vector<double> busy_ms;      // second and later checks only
+    std::vector<double> repaint_ms;   // second and later checks only
     std::vector<int> dispatch_types;
     std::vector<double> paints;          // grid repaints per check
     std::vector<double> paint_interval;  // the shortest time between two of them
@@ -133,6 +135,8 @@ Series run_checks(MainWindow& window) {
         } else {
             series.dispatch_ms.push_back(measured.longest_dispatch_ms);
             series.gap_ms.push_back(measured.longest_gap_ms);
+            series.busy_ms.push_back(measured.busy_ms);
+            series.repaint_ms.push_back(measured.repaint_ms);
             series.dispatch_types.push_back(measured.longest_dispatch_type);
         }
     }
@@ -233,6 +237,9 @@ int main(int argc, char** argv) {
                 large.checks.first_dispatch_ms);
     std::printf("%-52s %8.2f ms  (a 5 ms timer's gaps)\n",
                 "longest event-loop gap, second check of 100,000", median(large.checks.gap_ms));
+    std::printf("%-52s %8.2f ms  (repainting %.2f ms)\n",
+                "window's thread busy, second check of 100,000", median(large.checks.busy_ms),
+                median(large.checks.repaint_ms));
     std::printf("%-52s %8.0f      (shortest interval %.1f ms)\n", "grid repaints, check of 100,000",
                 median(large.checks.paints), median(large.checks.paint_interval));
     std::printf("peak memory (max RSS): %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -36,6 +36,10 @@ class TimedApplication : public QApplication {
         const bool result = QApplication::notify(receiver, event);
         const qint64 ns = clock.nsecsElapsed();
         --depth_;
+        busy_ns_ += ns;
+        if (type == QEvent::UpdateRequest) {
+            repaint_ns_ += ns;
+        }
         if (ns > longest_ns_) {
             longest_ns_ = ns;
             longest_type_ = type;
@@ -44,6 +48,8 @@ class TimedApplication : public QApplication {
     }
 
     void start_timing() {
+        busy_ns_ = 0;
+        repaint_ns_ = 0;
         longest_ns_ = 0;
         longest_type_ = 0;
         timing_ = true;
@@ -51,12 +57,17 @@ class TimedApplication : public QApplication {
     void stop_timing() { timing_ = false; }
     double longest_ms() const { return static_cast<double>(longest_ns_) / 1e6; }
     int longest_type() const { return longest_type_; }
+    // All dispatches together, and the repaints among them.
+    double busy_ms() const { return static_cast<double>(busy_ns_) / 1e6; }
+    double repaint_ms() const { return static_cast<double>(repaint_ns_) / 1e6; }
 
   private:
     int depth_ = 0;
     bool timing_ = false;
     qint64 longest_ns_ = 0;
     int longest_type_ = 0;
+    qint64 busy_ns_ = 0;
+    qint64 repaint_ns_ = 0;
 };
 
 struct MeasuredCheck {
@@ -66,6 +77,8 @@ struct MeasuredCheck {
     // Only under a TimedApplication, else 0.
     double longest_dispatch_ms = 0;
     int longest_dispatch_type = 0;  // its QEvent::Type
+    double busy_ms = 0;             // the window's thread dispatching events
+    double repaint_ms = 0;          // of which repainting
 };
 
 inline MeasuredCheck run_measured_check(checker::MainWindow& window, int tick_ms) {
@@ -112,6 +125,8 @@ inline MeasuredCheck run_measured_check(checker::MainWindow& window, int tick_ms
         timed->stop_timing();
         measured.longest_dispatch_ms = timed->longest_ms();
         measured.longest_dispatch_type = timed->longest_type();
+        measured.busy_ms = timed->busy_ms();
+        measured.repaint_ms = timed->repaint_ms();
     }
     return measured;
 }
