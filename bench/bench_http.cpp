@@ -45,7 +45,7 @@ double run_ours(const std::vector<std::string>& urls, int& failures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     platform::http_global_init();
     const auto& certificate = test_support::TestCertificate::trusted();
     platform::set_ca_bundle(certificate.cert_path);
