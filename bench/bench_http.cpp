@@ -1,5 +1,6 @@
 // 600 sequential HTTPS GETs through http_request_winhttp to a local server, next to a bare
-// libcurl loop over the same URLs with one reused handle, and the curl command line
+// libcurl loop over the same URLs with one reused handle (once sending the same header
+// lines as the program, once the URL alone), and the curl command line
 // fetching them in one invocation, all in the same run. Prints the median of several
 // rounds of each and the ratios of the medians.
 //
@@ -70,28 +71,35 @@ int main(int argc, char** argv) {
     int warm_up_failures = 0;
     run_ours(urls, warm_up_failures);
     bench::bare_curl_loop(urls, certificate.cert_path);
+    bench::bare_curl_loop(urls, certificate.cert_path, bench::Lines::program);
 
-    std::vector<double> ours, bare, cli, round_ratios;
+    std::vector<double> ours, bare, same, cli, round_ratios;
     long bare_connections = 0;
     for (int round = 0; round < rounds; ++round) {
         // Alternate who goes first, so neither always meets a server that just warmed up.
         int failures = 0;
         bench::BareCurlRun baseline;
+        bench::BareCurlRun same_lines;
+        const auto run_bare = [&] {
+            baseline = bench::bare_curl_loop(urls, certificate.cert_path);
+            same_lines = bench::bare_curl_loop(urls, certificate.cert_path, bench::Lines::program);
+        };
         if (round % 2 == 0) {
             ours.push_back(run_ours(urls, failures));
-            baseline = bench::bare_curl_loop(urls, certificate.cert_path);
+            run_bare();
         } else {
-            baseline = bench::bare_curl_loop(urls, certificate.cert_path);
+            run_bare();
             ours.push_back(run_ours(urls, failures));
         }
-        if (failures != 0 || baseline.failures != 0) {
-            std::fprintf(stderr, "%d requests failed, %d of the bare loop\n", failures,
-                         baseline.failures);
+        if (failures != 0 || baseline.failures != 0 || same_lines.failures != 0) {
+            std::fprintf(stderr, "%d requests failed, %d of the bare loops\n", failures,
+                         baseline.failures + same_lines.failures);
             return 1;
         }
         bare.push_back(baseline.elapsed_ms);
+        same.push_back(same_lines.elapsed_ms);
         bare_connections = std::max(bare_connections, baseline.connections);
-        round_ratios.push_back(ours.back() / baseline.elapsed_ms);
+        round_ratios.push_back(ours.back() / same_lines.elapsed_ms);
 
         const auto start = Clock::now();
         if (!bench::run_command(curl_command)) {
@@ -103,15 +111,19 @@ int main(int argc, char** argv) {
 
     const double our_ms = median(ours);
     const double bare_ms = median(bare);
+    const double same_ms = median(same);
     const double cli_ms = median(cli);
     const auto [low, high] = std::minmax_element(round_ratios.begin(), round_ratios.end());
     std::printf("%d sequential HTTPS GETs on 127.0.0.1, median of %d rounds\n", kRequests, rounds);
     std::printf("  http_request_winhttp       : %8.1f ms\n", our_ms);
     std::printf("  bare libcurl, one handle   : %8.1f ms  (%ld connection(s) per round)\n", bare_ms,
                 bare_connections);
+    std::printf("  bare libcurl, same lines   : %8.1f ms  (the program's four header lines)\n",
+                same_ms);
     std::printf("  curl, one invocation       : %8.1f ms  (includes its start-up)\n", cli_ms);
-    std::printf("  ours / bare libcurl        : %8.2fx  (rounds %.2f-%.2f; target 1.05x or less)\n",
-                our_ms / bare_ms, *low, *high);
+    std::printf("  ours / bare, same requests : %8.2fx  (rounds %.2f-%.2f; target 1.05x or less)\n",
+                our_ms / same_ms, *low, *high);
+    std::printf("  ours / bare, URL only      : %8.2fx\n", our_ms / bare_ms);
     std::printf("  ours / curl command line   : %8.2fx\n", our_ms / cli_ms);
     std::printf("  server saw %zu requests\n", server.request_count());
     return 0;

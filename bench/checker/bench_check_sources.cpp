@@ -1,10 +1,11 @@
 // A whole check on the real window (offscreen) of a 3,600-character article: 100
 // segments asked of the program's six sources, 600 requests, against services on
 // 127.0.0.1 that each wait 2 ms before answering. Printed next to baselines of the same
-// run: a bare libcurl loop over the same 600 URLs with one reused handle, the services'
-// waiting as it really took (measured in their handlers) beside the nominal 600 x 2 ms,
-// and the curl command line fetching the URLs in one invocation. Also the longest gap in
-// the window's event loop during the check, seen by a 1 ms timer on the window's thread.
+// run: a bare libcurl loop over the same 600 URLs with one reused handle, sending the
+// same header lines as the program; the services' waiting as it really took (measured in
+// their handlers) beside the nominal 600 x 2 ms; and the curl command line fetching the
+// URLs in one invocation. Also the longest gap in the window's event loop during the
+// check, seen by a 1 ms timer on the window's thread.
 //
 //   bench_check_sources [rounds]
 #include <QApplication>
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     if (urls.empty()) {
         return 1;
     }
-    bench::bare_curl_loop(urls, certificate.cert_path);
+    bench::bare_curl_loop(urls, certificate.cert_path, bench::Lines::program);
     for (auto& service : services) {
         service->clear_requests();
     }
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
         // loop fetches the URLs of the latest check.
         const auto run_bare = [&] {
             slept_ms_since_reset();
-            const bench::BareCurlRun bare = bench::bare_curl_loop(urls, certificate.cert_path);
+            const bench::BareCurlRun bare =
+                bench::bare_curl_loop(urls, certificate.cert_path, bench::Lines::program);
             bare_sleeps.push_back(slept_ms_since_reset());
             if (bare.failures != 0) {
                 std::fprintf(stderr, "%d requests of the bare loop failed\n", bare.failures);
@@ -285,7 +287,7 @@ int main(int argc, char** argv) {
     std::printf("  services' sleeps, measured     : %8.1f ms  (%.2fx the nominal floor)\n",
                 slept_ms, slept_ms / floor_ms);
     std::printf(
-        "  bare libcurl, one handle       : %8.1f ms  (%.2fx the measured sleeps; %ld "
+        "  bare libcurl, same requests    : %8.1f ms  (%.2fx the measured sleeps; %ld "
         "connections per round)\n",
         bare_ms, bare_ms / median(bare_sleeps), bare_connections);
     std::printf(
