@@ -1,6 +1,6 @@
 # Settings of the implementation: every host the program talks to, the window title's
 # items and the CA bundle. Each is a cache variable so a packager can set it at build
-# time (-DMORVANE_BAIDU_HOST=...); checker/settings.h turns them into built-in defaults.
+# time (-DMORVANE_BAIDU_HOST=...); checker/check/settings.h turns them into built-in defaults.
 set(MORVANE_PRODUCT_NAME "Morvane原创度检测" CACHE STRING "Product name shown in the title (UTF-8)")
 set(MORVANE_MAKER_SITE "www.morvane.invalid" CACHE STRING "Maker's web site shown in the title")
 set(MORVANE_FEEDBACK_GROUP "100000000" CACHE STRING "Feedback group number shown in the title")

@@ -7,6 +7,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target morvane_checker
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting on a virtual display (xvfb-run)."
-    exec xvfb-run -a build/checker/morvane_checker
+    exec xvfb-run -a build/checker/window/morvane_checker
 fi
-exec build/checker/morvane_checker
+exec build/checker/window/morvane_checker
