@@ -104,11 +104,7 @@ class NeedleTable {
     // Records `at` for the needles not found yet that the text at `at` matches.
     void match(std::uint64_t hash, const char16_t* text, qsizetype at, qsizetype length,
                std::vector<qsizetype>& found) {
-        const std::uint64_t k = key(hash);
-        std::size_t s = index(k);
-        while (keys_[s] != 0 && keys_[s] != k) {
-            s = (s + 1) & (keys_.size() - 1);
-        }
+        const std::size_t s = slot(key(hash));
         if (keys_[s] == 0) {
             return;
         }
