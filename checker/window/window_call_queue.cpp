@@ -43,7 +43,9 @@ bool WindowCallQueue::submit(std::function<void()> run) {
 bool WindowCallQueue::enqueue(const std::shared_ptr<Job>& job, bool wait_done) {
     std::unique_lock lock(mutex_);
     if (!wait_done) {
+        ++waiting_;
         changed_.wait(lock, [this] { return stopped_ || jobs_.size() < kMaxPending; });
+        --waiting_;
     }
     if (stopped_) {
         return false;
@@ -56,7 +58,9 @@ bool WindowCallQueue::enqueue(const std::shared_ptr<Job>& job, bool wait_done) {
         QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
     }
     if (wait_done) {
+        ++waiting_;
         changed_.wait(lock, [&] { return job->done || stopped_; });
+        --waiting_;
         return job->done;
     }
     return true;
@@ -108,6 +112,11 @@ void WindowCallQueue::restart() {
 bool WindowCallQueue::stopped() const {
     std::lock_guard lock(mutex_);
     return stopped_;
+}
+
+std::size_t WindowCallQueue::waiting_callers() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 }  // namespace checker

@@ -53,6 +53,8 @@ class WindowCallQueue : public QObject {
     // On this object's thread only, when no caller is left: take operations again.
     void restart();
     bool stopped() const;
+    // For tests: how many callers wait inside post() or call() right now.
+    std::size_t waiting_callers() const;
 
   private:
     struct Job {
@@ -73,6 +75,7 @@ class WindowCallQueue : public QObject {
     std::deque<std::shared_ptr<Job>> jobs_;
     bool drain_posted_ = false;
     bool stopped_ = false;
+    std::size_t waiting_ = 0;
 };
 
 }  // namespace checker

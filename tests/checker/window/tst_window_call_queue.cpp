@@ -16,6 +16,22 @@ using checker::WindowCallQueue;
 
 namespace {
 
+// Long enough for a loaded machine, short of "never".
+constexpr std::chrono::milliseconds kLongWait{30000};
+
+// Polls `condition` without running the window's events; false if it never held.
+template <class Condition>
+bool wait_until(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Runs `work` on a worker thread and keeps the window's events going until it is done.
 template <class Work>
 void on_worker_while_pumping(Work work) {
@@ -92,12 +108,10 @@ void WindowCallQueueTest::stop_releases_a_blocked_worker() {
     QFETCH(bool, read);
     WindowCallQueue calls(nullptr);
     std::atomic<int> ran{0};
-    std::atomic<bool> waiting{false};
 
     // The window's thread runs no events here, so the worker's operations stay pending
     // and the worker waits: for the read's result, or for room once the writes pile up.
     auto worker = std::async(std::launch::async, [&] {
-        waiting = true;
         if (read) {
             return calls.call([&] { return ++ran; }).has_value();
         }
@@ -108,14 +122,14 @@ void WindowCallQueueTest::stop_releases_a_blocked_worker() {
         }
         return true;
     });
-    while (!waiting) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // stop() must find the worker blocked: a worker that had not got there yet would
+    // be refused at once and prove nothing.
+    QVERIFY(wait_until([&] { return calls.waiting_callers() == 1; }));
     calls.stop();
 
-    QCOMPARE(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(worker.wait_for(kLongWait), std::future_status::ready);
     QVERIFY(!worker.get());
+    QCOMPARE(calls.waiting_callers(), std::size_t(0));
     // Nothing that was pending runs after stop(), not even once events flow again.
     QCoreApplication::processEvents();
     QCOMPARE(ran.load(), 0);
@@ -133,7 +147,7 @@ void WindowCallQueueTest::calls_after_stop_return_at_once() {
         const bool read = calls.call([&] { return ++ran; }).has_value();
         return posted || read;
     });
-    QCOMPARE(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    QCOMPARE(worker.wait_for(kLongWait), std::future_status::ready);
     QVERIFY(!worker.get());
     QVERIFY(!calls.post([&] { ++ran; }));  // the window's own thread too
     QCOMPARE(ran.load(), 0);
