@@ -247,13 +247,19 @@ Text replace_substring(const Text& text, const Text& sought, const Text& replace
 }
 
 TextList split_text(const Text& text, const Text& delimiter) {
-    TextList pieces;
+    TextList items;
+    for_each_split(text, delimiter, [&](std::string_view item) { items.emplace_back(item); });
+    return items;
+}
+
+void for_each_split(std::string_view text, std::string_view delimiter,
+                    const std::function<void(std::string_view)>& visit) {
     if (text.empty()) {
-        return pieces;
+        return;
     }
     if (delimiter.empty()) {
-        pieces.push_back(text);
-        return pieces;
+        visit(text);
+        return;
     }
     Scanner scanner(text, delimiter, false, 0);
     std::size_t pos = 0;
@@ -262,13 +268,12 @@ TextList split_text(const Text& text, const Text& delimiter) {
         if (found == npos) {
             break;
         }
-        pieces.emplace_back(text, pos, found - pos);
+        visit(text.substr(pos, found - pos));
         pos = found + delimiter.size();
     }
     if (pos < text.size()) {
-        pieces.emplace_back(text, pos, npos);
+        visit(text.substr(pos));
     }
-    return pieces;
 }
 
 Text text_left(const Text& text, int n) {

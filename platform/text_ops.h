@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -38,6 +40,11 @@ Text replace_substring(const Text& text, const Text& sought, const Text& replace
 // after a final delimiter is not. Empty text: empty list. Empty delimiter: the whole
 // text as one item.
 TextList split_text(const Text& text, const Text& delimiter = ",");
+
+// The items split_text gives, in order, as views into `text`: nothing is copied, so a
+// caller can drop most of a large text's items without paying for them.
+void for_each_split(std::string_view text, std::string_view delimiter,
+                    const std::function<void(std::string_view)>& visit);
 
 Text text_left(const Text& text, int n);
 Text text_right(const Text& text, int n);

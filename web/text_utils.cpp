@@ -69,10 +69,9 @@ int split_characters(const Text& text, TextList& characters) {
     return static_cast<int>(characters.size());
 }
 
-int char_count(const Text& text) {
-    const std::string_view view(text);
+int char_count(std::string_view text) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < view.size(); i += char_length(view, i)) {
+    for (std::size_t i = 0; i < text.size(); i += char_length(text, i)) {
         ++count;
     }
     // More characters than an int holds report the largest int, as text_length does.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/types.h"
@@ -24,7 +25,7 @@ using IntList = std::vector<std::int32_t>;
 
 // Empties `characters`, fills it with the characters of `text` in order, returns their number.
 int split_characters(const Text& text, TextList& characters);
-int char_count(const Text& text);
+int char_count(std::string_view text);
 
 // The text between the first `left` at or after `start` and the first `right` after it;
 // empty when either is missing. "#引号" in either marker stands for a double quote.

@@ -1,5 +1,6 @@
 #include "checker/check/red_word_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -36,23 +37,49 @@ Text make_word(const Text& phrase) {
 
 }  // namespace
 
-void filter_red_words(const TextList& candidates, const Text& segment,
-                      const ThresholdReader& read_threshold, TextList& red_words) {
-    TextList kept;
-    for (const Text& phrase : candidates) {
-        // The box is read for every candidate so an edit during a check applies at once.
-        if (web::char_count(phrase) > read_threshold_now(read_threshold)) {
-            kept.push_back(phrase);
-        }
+PhraseFilter::PhraseFilter(const ThresholdReader& read_threshold)
+    : read_threshold_(read_threshold) {}
+
+bool PhraseFilter::passes(std::string_view phrase) const {
+    // The box is read for every candidate, repeats included, so an edit during a check
+    // applies at once.
+    return web::char_count(phrase) > read_threshold_now(read_threshold_);
+}
+
+void PhraseFilter::add(std::string_view phrase) {
+    // Equal phrases have equal lengths, so keeping the first of each here and sorting
+    // later keeps the same ones, in the same order, as sorting first.
+    if (passes(phrase) && seen_.insert(phrase).second) {
+        kept_.push_back(phrase);
     }
-    web::sort_by_byte_length(kept);
-    web::dedupe_array(kept);
-    for (const Text& phrase : kept) {
-        Text word = make_word(phrase);
+}
+
+void PhraseFilter::add_copy(std::string_view phrase) {
+    if (passes(phrase) && !seen_.contains(phrase)) {
+        const std::string_view copy = copies_.emplace_back(phrase);
+        seen_.insert(copy);
+        kept_.push_back(copy);
+    }
+}
+
+void PhraseFilter::finish(const Text& segment, TextList& red_words) {
+    std::stable_sort(kept_.begin(), kept_.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); });
+    for (const std::string_view phrase : kept_) {
+        Text word = make_word(Text(phrase));
         if (!word.empty() && platform::find_text(segment, word) != -1) {
             red_words.push_back(std::move(word));
         }
     }
+}
+
+void filter_red_words(const TextList& candidates, const Text& segment,
+                      const ThresholdReader& read_threshold, TextList& red_words) {
+    PhraseFilter filter(read_threshold);
+    for (const Text& phrase : candidates) {
+        filter.add(phrase);
+    }
+    filter.finish(segment, red_words);
 }
 
 }  // namespace checker
