@@ -1,6 +1,7 @@
 #include "checker/check/search_sources.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,7 @@ struct EngineQuery {
     std::string_view before;  // path and query up to the segment
     Text after;               // the rest of the query
     bool remove_markers;
+    std::chrono::seconds timeout;
 };
 
 // Removes every occurrence of `marker` by plain byte comparison. The platform's
@@ -63,9 +65,11 @@ Text encoded_segment(const Text& segment) {
     return web::url_encode(segment, true, true);
 }
 
-// GETs `url`; the body (up to its first zero byte) and whether the status was 2xx.
-std::pair<Text, bool> fetch(const Text& url) {
-    web::RequestOptions options;  // only the status is read back: the request is unchanged
+// GETs `url` with `timeout` for each phase; the body (up to its first zero byte) and
+// whether the status was 2xx.
+std::pair<Text, bool> fetch(const Text& url, std::chrono::seconds timeout) {
+    web::RequestOptions options;  // beside the time-out only the status is read back
+    options.timeout = static_cast<int>(timeout.count());
     const Text body = platform::to_text(web::http_request_winhttp(url, options));
     return {body, options.status >= 200 && options.status <= 299};
 }
@@ -75,7 +79,7 @@ SourceReport ask_engine(const EngineQuery& engine, const ThresholdReader& read_t
     SourceReport report;
     report.address = Text(engine.scheme) + "://" + engine.host + Text(engine.before) +
                      encoded_segment(segment) + engine.after;
-    auto [body, answered] = fetch(report.address);
+    auto [body, answered] = fetch(report.address, engine.timeout);
     report.answered = answered;
     if (engine.remove_markers) {
         erase_all(body, "<!--red_beg-->");
@@ -90,37 +94,39 @@ SourceReport ask_engine(const EngineQuery& engine, const ThresholdReader& read_t
 
 SourceReport query_baidu(const Settings& settings, const ThresholdReader& read_threshold,
                          const Text& segment, TextList& red_words) {
-    return ask_engine({"https", settings.baidu_host, "/baidu?tn=baidu&word=", "", false},
-                      read_threshold, segment, red_words);
+    return ask_engine(
+        {"https", settings.baidu_host, "/baidu?tn=baidu&word=", "", false, settings.search_timeout},
+        read_threshold, segment, red_words);
 }
 
 SourceReport query_360(const Settings& settings, const ThresholdReader& read_threshold,
                        const Text& segment, TextList& red_words) {
-    return ask_engine(
-        {"https", settings.so360_host, "/s?ie=utf-8&fr=none&src=360sou_newhome&q=", "&pn=1", false},
-        read_threshold, segment, red_words);
+    return ask_engine({"https", settings.so360_host, "/s?ie=utf-8&fr=none&src=360sou_newhome&q=",
+                       "&pn=1", false, settings.search_timeout},
+                      read_threshold, segment, red_words);
 }
 
 SourceReport query_sogou(const Settings& settings, const ThresholdReader& read_threshold,
                          const Text& segment, TextList& red_words) {
     // A new stamp for every request.
     return ask_engine({"https", settings.sogou_host,
-                       "/web?query=", "&ie=utf8&_ast=" + web::unix_time_text() + "&page=1", true},
+                       "/web?query=", "&ie=utf8&_ast=" + web::unix_time_text() + "&page=1", true,
+                       settings.search_timeout},
                       read_threshold, segment, red_words);
 }
 
 SourceReport query_shenma(const Settings& settings, const ThresholdReader& read_threshold,
                           const Text& segment, TextList& red_words) {
-    return ask_engine(
-        {"https", settings.shenma_host, "/s?q=", "&page=1&by=prev&from=smor&safe=1", true},
-        read_threshold, segment, red_words);
+    return ask_engine({"https", settings.shenma_host, "/s?q=", "&page=1&by=prev&from=smor&safe=1",
+                       true, settings.search_timeout},
+                      read_threshold, segment, red_words);
 }
 
 SourceReport query_weixin(const Settings& settings, const ThresholdReader& read_threshold,
                           const Text& segment, TextList& red_words) {
-    return ask_engine(
-        {"http", settings.weixin_host, "/weixin?type=2&s_from=input&ie=utf8&query=", "", true},
-        read_threshold, segment, red_words);
+    return ask_engine({"http", settings.weixin_host, "/weixin?type=2&s_from=input&ie=utf8&query=",
+                       "", true, settings.search_timeout},
+                      read_threshold, segment, red_words);
 }
 
 Text relay_address(const std::string& relay_host) {
@@ -137,31 +143,15 @@ SourceReport query_google_relay(const Settings& settings, const ThresholdReader&
     SourceReport report;
     report.address =
         "http://" + relay_address(settings.relay_host) + "/?keyword=" + encoded_segment(segment);
-    auto [body, answered] = fetch(report.address);
+    auto [body, answered] = fetch(report.address, settings.search_timeout);
     report.answered = answered;
     // Only the last line lists phrases; no CR LF, or a trailing one, means none.
-    const Text answer = web::utf8_to_gbk(body);
-    const int line_break = platform::find_text_backward(answer, "\r\n");
-    if (line_break == -1) {
-        return report;
+    const Text last = web::text_after_last(web::utf8_to_gbk(body), "\r\n");
+    TextList candidates = platform::split_text(last, "||");
+    for (Text& phrase : candidates) {
+        erase_all(phrase, "<!--red_end-->");
     }
-    const std::string_view last =
-        std::string_view(answer).substr(static_cast<std::size_t>(line_break) + 1);
-    // The phrases are views into the answer: an answer of millions of short or repeated
-    // phrases makes no string of each. Only a phrase that loses a marker needs its own bytes.
-    constexpr std::string_view kMarker = "<!--red_end-->";
-    PhraseFilter filter(read_threshold);
-    Text unmarked;
-    platform::for_each_split(last, "||", [&](std::string_view phrase) {
-        if (phrase.find(kMarker) == std::string_view::npos) {
-            filter.add(phrase);
-            return;
-        }
-        unmarked.assign(phrase);
-        erase_all(unmarked, kMarker);
-        filter.add_copy(unmarked);
-    });
-    filter.finish(segment, red_words);
+    filter_red_words(candidates, segment, read_threshold, red_words);
     return report;
 }
 

@@ -3,6 +3,7 @@
 // Texts here are UTF-8 (title items) or ASCII (hosts, paths).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "settings_defaults.h"
@@ -23,6 +24,9 @@ struct Settings {
     std::string weixin_host = MORVANE_WEIXIN_HOST;
     // The relay is reached on port 8888 unless the address carries its own ":port".
     std::string relay_host = MORVANE_RELAY_HOST;
+    // Each phase of a search request (the five engines and the relay) ends after this;
+    // below 1 s stands for 15 s.
+    std::chrono::seconds search_timeout{15};
 
     std::string rewrite_host = MORVANE_REWRITE_HOST;  // may carry ":port"
     std::string maker_web_host = MORVANE_MAKER_WEB_HOST;

@@ -1,11 +1,13 @@
 // A whole check on the real window with the program's six sources, each pointed at a
 // service of its own on 127.0.0.1 that answers from the segment it is asked about.
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTableWidgetItem>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -291,12 +293,19 @@ void CheckEndToEnd::check() {
 }
 
 void CheckEndToEnd::service_that_never_answers() {
-    // The relay takes the connection and stays silent: the request's 15 s time-out ends
-    // the wait, and the segment keeps what the other five found. One segment only.
+    // The relay takes the connection and stays silent: the search time-out ends the wait,
+    // and the segment keeps what the other five found. One segment only.
     const Services services(relay, Mode::never_answers);
-    auto window = program_window(services.settings(), kSegment1);
+    Settings settings = services.settings();
+    settings.search_timeout = std::chrono::seconds(2);
+    auto window = program_window(settings, kSegment1);
+    QElapsedTimer took;
+    took.start();
     QVERIFY(check_and_wait(*window));
 
+    // The setting's time-out, well short of the 15 s default.
+    QVERIFY2(took.elapsed() >= 1900 && took.elapsed() < 10000,
+             qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
     QCOMPARE(services.services[relay]->silent_connections(), std::size_t(1));
     QCOMPARE(rows(*window), 2);
     verify_row(*window, 1, utf8(kA + "|" + kD + "|" + kF));
