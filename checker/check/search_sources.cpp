@@ -146,12 +146,28 @@ SourceReport query_google_relay(const Settings& settings, const ThresholdReader&
     auto [body, answered] = fetch(report.address, settings.search_timeout);
     report.answered = answered;
     // Only the last line lists phrases; no CR LF, or a trailing one, means none.
-    const Text last = web::text_after_last(web::utf8_to_gbk(body), "\r\n");
-    TextList candidates = platform::split_text(last, "||");
-    for (Text& phrase : candidates) {
-        erase_all(phrase, "<!--red_end-->");
+    const Text answer = web::utf8_to_gbk(body);
+    const int line_break = platform::find_text_backward(answer, "\r\n");
+    if (line_break == -1) {
+        return report;
     }
-    filter_red_words(candidates, segment, read_threshold, red_words);
+    const std::string_view last =
+        std::string_view(answer).substr(static_cast<std::size_t>(line_break) + 1);
+    // The phrases are views into the answer: an answer of millions of short or repeated
+    // phrases makes no string of each. Only a phrase that loses a marker needs its own bytes.
+    constexpr std::string_view kMarker = "<!--red_end-->";
+    PhraseFilter filter(read_threshold);
+    Text unmarked;
+    platform::for_each_split(last, "||", [&](std::string_view phrase) {
+        if (phrase.find(kMarker) == std::string_view::npos) {
+            filter.add(phrase);
+            return;
+        }
+        unmarked.assign(phrase);
+        erase_all(unmarked, kMarker);
+        filter.add_copy(unmarked);
+    });
+    filter.finish(segment, red_words);
     return report;
 }
 
