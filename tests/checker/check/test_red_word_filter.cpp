@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 namespace {
 
 using checker::filter_red_words;
+using checker::PhraseFilter;
 using checker::Text;
 using checker::TextList;
 using test_support::gbk;
@@ -24,6 +27,10 @@ struct FilterCase {
     std::vector<std::string> before;  // red words already in the list
     std::vector<std::string> after;   // the list when the filter is done
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RedWordFilter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -118,6 +125,58 @@ TEST(RedWordFilterThreshold, IsReadAnewForEveryCandidate) {
         [&] { return box[reads++ % box.size()]; }, red_words);
     EXPECT_EQ(reads, 3u);
     EXPECT_EQ(red_words, gbk_list({"城市", "规划"}));
+}
+
+// Repeats are dropped as candidates arrive, so the box read for each one must still decide
+// which occurrence is kept and where it stands.
+struct BoxReadsCase {
+    const char* name;
+    std::vector<std::string> boxes;  // read in turn; the last stays
+    std::vector<std::string> candidates;
+    std::vector<std::string> after;
+};
+
+void PrintTo(const BoxReadsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RedWordFilterBoxReads : public ::testing::TestWithParam<BoxReadsCase> {};
+
+TEST_P(RedWordFilterBoxReads, EveryCandidateMeetsTheBoxOfItsTurn) {
+    const BoxReadsCase& c = GetParam();
+    std::size_t reads = 0;
+    TextList red_words;
+    filter_red_words(
+        gbk_list(c.candidates), gbk("abc xyz"),
+        [&] { return Text(c.boxes[std::min(reads++, c.boxes.size() - 1)]); }, red_words);
+    EXPECT_EQ(reads, c.candidates.size());
+    EXPECT_EQ(red_words, gbk_list(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedWordFilterBoxReads,
+    ::testing::Values(
+        // The first "abc" fails; the second is kept, after "xyz" in page order.
+        BoxReadsCase{
+            "RepeatKeptWhereItFirstPasses", {"100", "0"}, {"abc", "xyz", "abc"}, {"xyz", "abc"}},
+        // A repeat still takes its turn at the box: "xyz" meets the third read.
+        BoxReadsCase{
+            "RepeatsReadTheBoxToo", {"0", "100", "0"}, {"abc", "abc", "xyz"}, {"abc", "xyz"}}),
+    [](const ::testing::TestParamInfo<BoxReadsCase>& info) { return info.param.name; });
+
+TEST(PhraseFilterCopies, ACopiedPhraseOutlivesItsBuffer) {
+    // One scratch buffer holds phrase after phrase, as the relay's marker removal does.
+    TextList red_words;
+    const checker::ThresholdReader box = [] { return Text("0"); };
+    PhraseFilter filter(box);
+    Text scratch = "abcdefgh";
+    filter.add_copy(scratch);
+    scratch = "xyz";
+    filter.add_copy(scratch);
+    scratch = "abcdefgh";
+    filter.add_copy(scratch);  // a repeat of the first copy
+    filter.finish(gbk("abcdefgh xyz"), red_words);
+    EXPECT_EQ(red_words, gbk_list({"xyz", "abcdefgh"}));
 }
 
 TEST(RedWordFilterThreshold, NoReaderCountsAsEmptyBox) {

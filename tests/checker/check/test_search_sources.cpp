@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -351,6 +353,71 @@ INSTANTIATE_TEST_SUITE_P(
         // The status is not looked at for the phrases.
         RelayAnswer{"ErrorStatusReadLikeAnyAnswer", "6", "x\r\nabcdefgh", 500, {"abcdefgh"}}),
     [](const ::testing::TestParamInfo<RelayAnswer>& info) { return info.param.name; });
+
+// The last line read in one pass: how it is split, what a marker does to a phrase and to
+// its repeats, and the box read once for every phrase in its turn.
+struct RelayLine {
+    const char* name;
+    std::vector<std::string> boxes;  // read in turn; the last stays
+    std::string line;                // after "x" CR LF
+    std::vector<std::string> added;
+    std::size_t reads;
+};
+
+void PrintTo(const RelayLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class RelayLines : public SearchSources, public ::testing::WithParamInterface<RelayLine> {};
+
+TEST_P(RelayLines, EveryPhraseMeetsTheBoxOfItsTurn) {
+    const RelayLine& line = GetParam();
+    http_->answer("x\r\n" + line.line);
+    std::size_t reads = 0;
+    const ThresholdReader box = [&] {
+        return Text(line.boxes[std::min(reads++, line.boxes.size() - 1)]);
+    };
+    TextList red_words;
+    checker::query_google_relay(loopback_settings(), box,
+                                gbk(kRoad + " abcdefgh 12345678 xyz 亅|abcdefgh 亅|xyz"),
+                                red_words);
+    EXPECT_EQ(red_words, gbk_list(line.added));
+    EXPECT_EQ(reads, line.reads);
+}
+
+// "亅" is 81 7C in code page 936: its second byte is a "|".
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, RelayLines,
+    ::testing::Values(
+        RelayLine{"AtTheThresholdDropped", {"6"}, "城市交通规划||" + kRoad, {kRoad}, 2},
+        // Empty phrases take their turn too; the empty rest after the last "||" is none.
+        RelayLine{"EmptyPhrasesReadTheBox", {"-1"}, "||||xyz||", {"xyz"}, 3},
+        RelayLine{"TrailByteBarIsNoDelimiter", {"6"}, "亅|abcdefgh", {"亅|abcdefgh"}, 1},
+        RelayLine{"TrailByteBarBeforeADelimiter", {"0"}, "亅||xyz", {"亅", "xyz"}, 2},
+        // The first "abcdefgh" fails; the second is kept, behind "12345678" in answer order.
+        RelayLine{"RepeatKeptWhereItFirstPasses",
+                  {"100", "6"},
+                  "abcdefgh||12345678||abcdefgh",
+                  {"12345678", "abcdefgh"},
+                  3},
+        // Phrases that lose a marker repeat a plain one.
+        RelayLine{"MarkedRepeatOfAPlainPhrase",
+                  {"6"},
+                  "abcdefgh||abc<!--red_end-->defgh||abcd<!--red_end-->efgh",
+                  {"abcdefgh"},
+                  3},
+        RelayLine{"MarkedPhrasePassesAfterAPlainOneFailed",
+                  {"100", "6"},
+                  "abcdefgh||abc<!--red_end-->defgh",
+                  {"abcdefgh"},
+                  2},
+        // Each phrase without its markers keeps its own bytes.
+        RelayLine{"MarkedPhrasesKeepTheirBytes",
+                  {"2"},
+                  "abcdefgh<!--red_end-->||xyz<!--red_end-->",
+                  {"xyz", "abcdefgh"},
+                  2}),
+    [](const ::testing::TestParamInfo<RelayLine>& info) { return info.param.name; });
 
 TEST_F(SearchSources, RelayThatRefusesAddsNothing) {
     Settings settings = loopback_settings();
