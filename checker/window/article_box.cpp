@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+#include "checker/window/article_edit.h"
 #include "checker/window/qt_char_format.h"
 #include "checker/window/qt_text.h"
 
@@ -210,7 +211,8 @@ void ArticleBox::set_content(const Text& text) {
     QTextCursor cursor(edit_->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.insertText(qstring_from_text(text));  // the cursor turns CR LF into one break
+    // The cursor turns CR LF into one break; a zero character never enters the box.
+    cursor.insertText(without_nul(qstring_from_text(text)));
     cursor.endEditBlock();
 }
 

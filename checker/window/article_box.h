@@ -29,7 +29,8 @@ class ArticleBox : public QObject {
     QPlainTextEdit* widget() const { return edit_; }
 
     Text content() const;
-    // Replaces the whole text (one undo step); the empty text empties the box.
+    // Replaces the whole text (one undo step), zero characters dropped; the empty text
+    // empties the box.
     void set_content(const Text& text);
 
     // A negative start counts as 0; the selection collapses at the start.

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "checker/window/qt_char_format.h"
@@ -23,6 +24,27 @@ constexpr int kRowHeight = 24;
 constexpr int kColumnWidth = 60;
 // At most one repaint of held changes per interval; a row shows within it.
 constexpr int kRepaintIntervalMs = 40;
+
+// Characters of a cell that are painted. A cell shows one line of its column, far fewer
+// characters than this, and Qt lays out the whole text it is given before it paints, so a
+// long segment would cost time on every repaint without showing more.
+constexpr qsizetype kPaintedText = 4096;
+
+// Hands the style at most kPaintedText characters of a cell's text, never half a
+// surrogate pair; what it cuts off lies beyond the elided end of the line.
+class ShortTextDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.size() > kPaintedText) {
+            const bool split_pair = option->text.at(kPaintedText - 1).isHighSurrogate();
+            option->text.truncate(split_pair ? kPaintedText - 1 : kPaintedText);
+        }
+    }
+};
 
 // A new empty item for the table to own.
 QTableWidgetItem* new_item() {
@@ -44,6 +66,7 @@ ResultGrid::ResultGrid(QTableWidget* table) : table_(table) {
             corner_->installEventFilter(this);
         }
     }
+    table_->setItemDelegate(std::make_unique<ShortTextDelegate>(table_).release());  // table's
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     release_timer_.setSingleShot(true);

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "checker/window/article_edit.h"
 #include "checker/window/program_entry.h"
 #include "platform/do_events.h"
 #include "tests/checker/window/window_fixture.h"
@@ -48,6 +51,11 @@ class MainWindowTest : public QObject {
     void selection_shows_only_with_focus();
     void paste_in_data();
     void paste_in();
+    void zero_characters_never_enter_data();
+    void zero_characters_never_enter();
+    void wrap_mode_data();
+    void wrap_mode();
+    void wrap_mode_follows_edits();
     void clear_keeps_results();
     void copy_out_data();
     void copy_out();
@@ -88,7 +96,7 @@ void MainWindowTest::controls_data() {
     };
     row("分组框1", "QGroupBox", "MainWindow", {8, 8, 848, 272},
         QStringLiteral("请将文章粘贴到这里，标题可以放到第一行"));
-    row("txtDataZ", "QPlainTextEdit", "分组框1", {8, 16, 832, 248}, "");
+    row("txtDataZ", "checker::ArticleEdit", "分组框1", {8, 16, 832, 248}, "");
     row("分组框2", "QGroupBox", "MainWindow", {8, 280, 848, 48}, QStringLiteral("检测源设置"));
     row("xz_baidu", "QCheckBox", "分组框2", {9, 22, 47, 16}, QStringLiteral("百度"));
     row("xz_guge", "QCheckBox", "分组框2", {72, 22, 47, 16}, QStringLiteral("谷歌"));
@@ -299,6 +307,8 @@ void MainWindowTest::paste_in_data() {
                                 << "";
     QTest::newRow("no text on the clipboard") << false << ""
                                               << "";
+    QTest::newRow("zero characters dropped")
+        << true << QString::fromUtf16(u"\0标题\0正文\0", 7) << QStringLiteral("标题正文");
 }
 
 void MainWindowTest::paste_in() {
@@ -317,6 +327,110 @@ void MainWindowTest::paste_in() {
     w.set_article_text("old article");
     control<QPushButton>(w, "按钮1")->click();
     QCOMPARE(w.article_text(), gbk(article));
+}
+
+void MainWindowTest::zero_characters_never_enter_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("paste shortcut") << "paste";
+    QTest::newRow("typing") << "key";
+    QTest::newRow("input method") << "input method";
+}
+
+// What the box shows is what the program reads and sends: a zero character would cut
+// the article short on its way out.
+void MainWindowTest::zero_characters_never_enter() {
+    QFETCH(QString, route);
+    const QString incoming = QString::fromUtf16(u"x\0中\0", 4);
+
+    MainWindow w;
+    w.show();
+    w.set_article_text("ab");
+    auto* edit = control<QPlainTextEdit>(w, "txtDataZ");
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    if (route == "paste") {
+        QGuiApplication::clipboard()->setText(incoming);
+        QTest::keySequence(edit, QKeySequence::Paste);
+    } else if (route == "key") {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, incoming);
+        QApplication::sendEvent(edit, &key);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(incoming);
+        QApplication::sendEvent(edit, &commit);
+    }
+    QCOMPARE(edit->toPlainText(), QStringLiteral("abx中"));
+    QCOMPARE(w.article_text(), gbk(QStringLiteral("abx中")));
+}
+
+void MainWindowTest::wrap_mode_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+
+    const qsizetype limit = checker::ArticleEdit::kLongRun;
+    QTest::newRow("Chinese, one long paragraph") << QString(4 * limit, QChar(0x4E2D)) << false;
+    QTest::newRow("English prose")
+        << QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(200) << false;
+    QTest::newRow("unbroken run at the limit") << QString(limit, QLatin1Char('x')) << false;
+    QTest::newRow("unbroken run past the limit") << QString(limit + 1, QLatin1Char('x')) << true;
+    QTest::newRow("long run between Chinese paragraphs")
+        << QStringLiteral("中文段落。\n") + QString(1 << 20, QLatin1Char('x')) +
+               QStringLiteral("\n中文段落。")
+        << true;
+    QTest::newRow("long runs cut by spaces")
+        << (QString(limit, QLatin1Char('x')) + QLatin1Char(' ')).repeated(8) << false;
+}
+
+// Qt's default wrap, unless a paragraph holds a run whose layout by that wrap would take
+// time growing with the square of its length.
+void MainWindowTest::wrap_mode() {
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+
+    MainWindow w;
+    w.set_article_text(gbk(text));
+    QCOMPARE(control<QPlainTextEdit>(w, "txtDataZ")->wordWrapMode(),
+             anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void MainWindowTest::wrap_mode_follows_edits() {
+    const qsizetype limit = checker::ArticleEdit::kLongRun;
+    MainWindow w;
+    auto* edit = control<QPlainTextEdit>(w, "txtDataZ");
+    const auto wraps_anywhere = [edit] {
+        return edit->wordWrapMode() == QTextOption::WrapAnywhere;
+    };
+
+    // A run pasted into a paragraph of its own, between two others.
+    w.set_article_text(gbk(QStringLiteral("第一段\r\n\r\n第三段")));
+    QVERIFY(!wraps_anywhere());
+    QGuiApplication::clipboard()->setText(QString(2 * limit, QLatin1Char('x')));
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(4);
+    edit->setTextCursor(cursor);
+    edit->paste();
+    QVERIFY(wraps_anywhere());
+
+    // A space typed into its middle cuts it in two runs short enough.
+    cursor.setPosition(4 + limit);
+    edit->setTextCursor(cursor);
+    QTest::keyClick(edit, Qt::Key_Space);
+    QVERIFY(!wraps_anywhere());
+    edit->undo();
+    QVERIFY(wraps_anywhere());
+
+    // An edit elsewhere leaves the run, and the mode, as they are.
+    cursor.movePosition(QTextCursor::End);
+    edit->setTextCursor(cursor);
+    QTest::keyClick(edit, Qt::Key_A);
+    QVERIFY(wraps_anywhere());
+
+    // Removing the run's paragraph whole brings the default back.
+    cursor.setPosition(4);
+    cursor.setPosition(4 + 2 * static_cast<int>(limit), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QVERIFY(!wraps_anywhere());
+    QCOMPARE(w.article_text(), gbk(QStringLiteral("第一段\r\n\r\n第三段a")));
 }
 
 void MainWindowTest::clear_keeps_results() {
