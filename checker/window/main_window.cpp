@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "checker/check/check_routine.h"
+#include "checker/check/rewrite_service.h"
 #include "checker/window/article_box.h"
 #include "checker/window/clipboard.h"
 #include "checker/window/input_mirror.h"
@@ -167,6 +168,50 @@ bool MainWindow::start_check() {
     });
 }
 
+bool MainWindow::start_rewrite() {
+    if (worker_.busy()) {
+        return false;
+    }
+    lock_article(true);
+    const bool started = worker_.start_thread(
+        [this, article = article_text(), settings = settings_, sources = sources_] {
+            const std::optional<Text> rewritten = rewrite_article(article, settings);
+            // Nothing when the window went away meanwhile.
+            const std::optional<bool> check =
+                calls_->call([this, &rewritten] { return take_rewrite(rewritten); });
+            if (check.value_or(false)) {
+                check_thread_proc(*controls_, sources);
+            }
+        });
+    if (!started) {
+        lock_article(false);
+    }
+    return started;
+}
+
+void MainWindow::lock_article(bool locked) {
+    article_->widget()->setReadOnly(locked);
+    for (QPushButton* button : {ui_->按钮1, ui_->按钮2, ui_->按钮3, ui_->按钮5}) {
+        button->setEnabled(!locked);
+    }
+}
+
+bool MainWindow::take_rewrite(const std::optional<Text>& rewritten) {
+    if (!rewritten) {
+        // No answer, an error page or half an answer: the user's article stays, and there
+        // is nothing new to check.
+        lock_article(false);
+        worker_.mark_idle();
+        return false;
+    }
+    article_->widget()->setReadOnly(false);
+    ui_->按钮1->setEnabled(true);
+    ui_->按钮2->setEnabled(true);
+    set_article_text(*rewritten);
+    // 按钮3 and 按钮5 stay disabled: the check takes them over.
+    return true;
+}
+
 bool MainWindow::check_running() const {
     return worker_.busy();
 }
@@ -187,9 +232,8 @@ void MainWindow::stop_check() {
     worker_.join();
     platform::resume_transfers();
     calls_->restart();
-    // The check ended before it could give the buttons back.
-    ui_->按钮3->setEnabled(true);
-    ui_->按钮5->setEnabled(true);
+    // The check or the rewrite ended before it could give the controls back.
+    lock_article(false);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

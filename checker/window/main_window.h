@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -46,6 +47,12 @@ class MainWindow : public QWidget {
     void set_article_text(const Text& text);
     // Starts a check on a new worker thread. Refused (false) while one is under way.
     bool start_check();
+    // Sends the article to the rewriting service from a new worker thread, which goes on
+    // with the check once a whole successful answer has replaced the article. Until the
+    // answer is in, the article is locked: the box is read-only and the four buttons that
+    // could change or check it are disabled. Refused (false) while a check is under way.
+    bool start_rewrite();
+    // A check or a rewrite is under way.
     bool check_running() const;
     const Settings& settings() const { return settings_; }
 
@@ -67,9 +74,14 @@ class MainWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Ends a running check: its calls into the window are refused, a request in flight
-    // is cut off, and the worker is waited for.
+    // Ends a running check or rewrite: its calls into the window are refused, a request in
+    // flight is cut off, and the worker is waited for.
     void stop_check();
+    // Locks or unlocks the article while the rewrite is out (see start_rewrite).
+    void lock_article(bool locked);
+    // The rewrite's answer is in (window's thread): unlocks the article and puts a
+    // rewritten one in place. True when the check is to follow.
+    bool take_rewrite(const std::optional<Text>& rewritten);
     // The widgets that make up the results grid on screen: its cells and its two headers.
     QList<QWidget*> grid_parts() const;
 

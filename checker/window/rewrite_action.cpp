@@ -1,8 +1,5 @@
 #include "checker/window/rewrite_action.h"
 
-#include <optional>
-
-#include "checker/check/rewrite_service.h"
 #include "checker/window/main_window.h"
 
 namespace checker {
@@ -14,14 +11,7 @@ void on_rewrite_and_check_clicked(MainWindow& window) {
         return;
     }
     window.reset_article_format();
-    const std::optional<Text> rewritten = rewrite_article(window.article_text(), window.settings());
-    // No answer, an error page or half an answer: the user's article is kept, and there
-    // is nothing new to check.
-    if (!rewritten) {
-        return;
-    }
-    window.set_article_text(*rewritten);
-    window.start_check();
+    window.start_rewrite();
 }
 
 }  // namespace checker

@@ -1,13 +1,18 @@
 // "伪原创后检测" on the real window (offscreen), against a rewriting service on 127.0.0.1.
-// The request blocks the window's thread, so the service answers from its own thread.
+// The request goes out from the check's worker thread; the window's thread stays free.
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "checker/window/rewrite_action.h"
@@ -29,17 +34,49 @@ namespace {
 
 const QString kWord = QStringLiteral("城市交通规划图");  // 7 characters: above the threshold
 
+// Holds the service's answer until the test lets it go. Unlike a Gate it does not let go
+// when the window cuts transfers off: only the client may end the exchange.
+class Hold {
+  public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        released_cv_.wait_for(lock, std::chrono::seconds(90), [this] { return released_; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        released_cv_.notify_all();
+    }
+    int arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_cv_;
+    int arrived_ = 0;
+    bool released_ = false;
+};
+
 // What the service answers to every rewrite request.
 struct Answer {
     int status = 200;
     std::string body;         // UTF-8 bytes
     std::size_t padding = 0;  // bytes of one extra header line, to grow the header block
+    std::shared_ptr<Hold> hold = nullptr;  // the answer waits here until released
 };
 
 class RewriteService {
   public:
     explicit RewriteService(Answer answer) : answer_(std::move(answer)) {
         server_->Post("/getPseudo.do", [this](const httplib::Request&, httplib::Response& res) {
+            if (answer_.hold) {
+                answer_.hold->pass();
+            }
             res.status = answer_.status;
             if (answer_.padding > 0) {
                 res.set_header("X-Padding", std::string(answer_.padding, 'p'));
@@ -96,6 +133,37 @@ bool rewrite_and_wait(MainWindow& window) {
     return window.check_running() && finished.wait(60000);
 }
 
+// Clicks 按钮5 and waits until the rewrite has ended without starting a check.
+bool rewrite_and_wait_for_refusal(MainWindow& window) {
+    control<QPushButton>(window, "按钮5")->click();
+    if (!window.check_running()) {
+        return false;  // the click sent nothing
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (window.check_running() && waited.elapsed() < 60000) {
+        QTest::qWait(10);
+    }
+    return !window.check_running();
+}
+
+// The controls a rewrite in flight locks: what could change the article or check it.
+bool article_locked(MainWindow& window) {
+    bool locked = window.article_box().widget()->isReadOnly();
+    for (const char* button : {"按钮1", "按钮2", "按钮3", "按钮5"}) {
+        locked = locked && !control<QPushButton>(window, button)->isEnabled();
+    }
+    return locked;
+}
+
+bool article_unlocked(MainWindow& window) {
+    bool unlocked = !window.article_box().widget()->isReadOnly();
+    for (const char* button : {"按钮1", "按钮2", "按钮3", "按钮4", "按钮5"}) {
+        unlocked = unlocked && control<QPushButton>(window, button)->isEnabled();
+    }
+    return unlocked;
+}
+
 }  // namespace
 
 class RewriteTest : public QObject {
@@ -114,6 +182,8 @@ class RewriteTest : public QObject {
     void misbehaving_answer_keeps_article();
     void buttons_during_following_check();
     void close_during_following_check();
+    void window_answers_while_rewrite_is_out();
+    void close_during_rewrite();
 };
 
 void RewriteTest::initTestCase() {
@@ -129,6 +199,9 @@ void RewriteTest::request_data() {
         << QStringLiteral("中a\r\n") << QByteArray("content=%E4%B8%AD%61%0D%0A");
     QTest::newRow("letters, digits, - and . too")
         << "Az09-.&=%" << QByteArray("content=%41%7A%30%39%2D%2E%26%3D%25");
+    // The box never holds a zero character, so nothing after one can be cut off.
+    QTest::newRow("zero character")
+        << QString::fromUtf16(u"前\0后", 3) << QByteArray("content=%E5%89%8D%E5%90%8E");
 }
 
 void RewriteTest::request() {
@@ -249,8 +322,7 @@ void RewriteTest::failure_keeps_article() {
     QVERIFY(is_red_at(w, 0));
 
     QSignalSpy finished(&w, &MainWindow::check_finished);
-    control<QPushButton>(w, "按钮5")->click();
-    QVERIFY(!w.check_running());
+    QVERIFY(rewrite_and_wait_for_refusal(w));
     if (service) {
         QCOMPARE(service->requests().size(), 1u);
     }
@@ -264,8 +336,7 @@ void RewriteTest::failure_keeps_article() {
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "0%");
     QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
-    QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
-    QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
+    QVERIFY(article_unlocked(w));
 }
 
 void RewriteTest::misbehaving_answer_keeps_article_data() {
@@ -299,16 +370,14 @@ void RewriteTest::misbehaving_answer_keeps_article() {
     w.set_article_text(article);
 
     QSignalSpy finished(&w, &MainWindow::check_finished);
-    control<QPushButton>(w, "按钮5")->click();
-    QVERIFY(!w.check_running());
+    QVERIFY(rewrite_and_wait_for_refusal(w));
     QCOMPARE(service.request_count(), 1u);
     QCOMPARE(bytes(w.article_text()), bytes(article));
     QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
     QCOMPARE(searches->load(), 0);
     QCOMPARE(rows(w), 1);
-    QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
-    QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
+    QVERIFY(article_unlocked(w));
 }
 
 void RewriteTest::buttons_during_following_check() {
@@ -357,6 +426,71 @@ void RewriteTest::close_during_following_check() {
     QVERIFY(w.close());
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
+}
+
+void RewriteTest::window_answers_while_rewrite_is_out() {
+    auto hold = std::make_shared<Hold>();
+    RewriteService service({200, "新文本", 0, hold});
+    const auto answer = qScopeGuard([hold] { hold->release(); });  // before the service goes
+    MainWindow w(settings_for(service.host()));
+    w.set_search_sources(word_source());
+    w.set_article_text("abc");
+    w.show();
+
+    QSignalSpy finished(&w, &MainWindow::check_finished);
+    control<QPushButton>(w, "按钮5")->click();
+    QTRY_COMPARE(hold->arrived(), 1);
+    // The service holds its answer, and the window's events run all the same.
+    bool timer_ran = false;
+    QTimer::singleShot(0, &w, [&timer_ran] { timer_ran = true; });
+    QTRY_VERIFY(timer_ran);
+    QVERIFY(w.check_running());
+    QVERIFY(article_locked(w));
+    QVERIFY(control<QPushButton>(w, "按钮4")->isEnabled());
+    // Neither typing nor a paste reaches the article the answer will replace.
+    auto* box = w.article_box().widget();
+    box->setFocus();
+    QTest::keyClicks(box, "typed");
+    QGuiApplication::clipboard()->setText("pasted");
+    QTest::keySequence(box, QKeySequence::Paste);
+    checker::on_rewrite_and_check_clicked(w);  // as a click would, were 按钮5 enabled
+    QCOMPARE(bytes(w.article_text()), "abc");
+
+    hold->release();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(service.requests().size(), 1u);
+    QCOMPARE(qs(w.article_text()), QStringLiteral("新文本"));
+    QCOMPARE(cell(w, 1, 1), QStringLiteral("新文本"));
+    QVERIFY(article_unlocked(w));
+}
+
+void RewriteTest::close_during_rewrite() {
+    auto hold = std::make_shared<Hold>();
+    RewriteService service({200, "新文本", 0, hold});
+    const auto answer = qScopeGuard([hold] { hold->release(); });
+    MainWindow w(settings_for(service.host()));
+    auto searches = std::make_shared<std::atomic<int>>(0);
+    w.set_search_sources(
+        {{"xz_baidu", [searches](const Text&, const checker::ThresholdReader&, TextList&) {
+              ++*searches;
+              return SourceReport{true, {}};
+          }}});
+    w.set_article_text("abc");
+    w.show();
+
+    control<QPushButton>(w, "按钮5")->click();
+    QTRY_COMPARE(hold->arrived(), 1);
+    // Far inside the exchange's 60 s deadline: the close cuts the request off instead of
+    // waiting for an answer that never comes.
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(w.close());
+    QVERIFY(closing.elapsed() < 20000);
+    QVERIFY(!w.check_running());
+    QVERIFY(!platform::transfers_aborted());
+    QCOMPARE(bytes(w.article_text()), "abc");
+    QCOMPARE(searches->load(), 0);
+    QVERIFY(article_unlocked(w));
 }
 
 QTEST_MAIN(RewriteTest)
