@@ -351,6 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ToIntCase{"decimal_point_stops", "7.9", 7}, ToIntCase{"negative", "-36", -36},
         ToIntCase{"plus", "+36", 36}, ToIntCase{"letters", "abc", 0}, ToIntCase{"empty", "", 0},
+        ToIntCase{"zero", "0", 0}, ToIntCase{"letters_after", "36abc", 36},
+        // Full-width three and six.
+        ToIntCase{"full_width_digits", "\xA3\xB3\xA3\xB6", 36},
         ToIntCase{"leading_white_space", " \t\r\n12x", 12}, ToIntCase{"sign_then_space", "- 5", 0},
         // Full-width minus, one, two.
         ToIntCase{"full_width", "\xA3\xAD\xA3\xB1\xA3\xB2", -12},

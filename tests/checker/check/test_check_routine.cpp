@@ -134,6 +134,27 @@ std::optional<int> count_of(const SegmentResult& result) {
 
 // Cutting and the figure.
 
+// 80 characters: a Chinese character every third place, ASCII letters between.
+std::vector<std::string> mixed_characters() {
+    const std::vector<std::string> chinese{"城", "市", "交", "通", "规", "划", "图", "书", "馆"};
+    std::vector<std::string> characters;
+    for (int i = 0; i < 80; ++i) {
+        characters.push_back(i % 3 == 0 ? chinese[i % chinese.size()]
+                                        : std::string(1, static_cast<char>('a' + i % 26)));
+    }
+    return characters;
+}
+
+// Characters [from, from + count) of mixed_characters(), as one UTF-8 text.
+std::string mixed(std::size_t from, std::size_t count) {
+    const std::vector<std::string> characters = mixed_characters();
+    std::string text;
+    for (std::size_t i = from; i < std::min(from + count, characters.size()); ++i) {
+        text += characters[i];
+    }
+    return text;
+}
+
 struct CutCase {
     const char* name;
     std::string article;  // UTF-8
@@ -165,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"ZeroCutsBy36", std::string(40, 'x'), 0, {std::string(36, 'x'), "xxxx"}, "40"},
         CutCase{"NegativeCutsByItsMagnitude", "abcde", -2, {"ab", "cd", "e"}, "5"},
         CutCase{"LineBreakIsOneCharacter", "a\r\n中文", 2, {"a\r\n", "中文"}, "4"},
+        CutCase{"LineBreakAloneByOne", "a\r\n中", 1, {"a", "\r\n", "中"}, "3"},
+        CutCase{"LengthBeyondTheArticle", "ab\r\n中文", 36, {"ab\r\n中文"}, "5"},
+        CutCase{"MixedBy36", mixed(0, 80), 36, {mixed(0, 36), mixed(36, 36), mixed(72, 8)}, "80"},
         CutCase{"Empty", "", 36, {}, "0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -184,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OriginalityFigure,
                          ::testing::Values(FigureCase{1, 3, "33.33%"}, FigureCase{2, 3, "66.67%"},
                                            FigureCase{3, 3, "100%"}, FigureCase{0, 3, "0%"},
                                            FigureCase{1, 8, "12.5%"}, FigureCase{1, 32, "3.13%"},
-                                           FigureCase{0, 0, ""}));
+                                           FigureCase{0, 0, ""}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.clean) + "Of" +
+                                    std::to_string(info.param.checked);
+                         });
 
 // The sources.
 
@@ -225,6 +253,55 @@ TEST(CheckSources, WordsOfAllSourcesOnceEachWithTheFirstResultPageThatFoundOne) 
     EXPECT_EQ(controls.results[0].address, "http://127.0.0.1/so360");
     EXPECT_EQ(controls.figure, "0%");
 }
+
+// One segment asked of Baidu, 360 and the relay, in that order.
+struct RowCase {
+    const char* name;
+    TextList baidu;
+    TextList so360;
+    TextList relay;
+    std::optional<int> count;
+    Text words;
+    Text address;
+};
+
+class CheckRowContents : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(CheckRowContents, WordsOnceWithTheFirstResultPageThatFoundOne) {
+    const RowCase& c = GetParam();
+    FakeControls controls;
+    controls.article = "abcdefgh";
+    controls.segment_length = 8;
+    controls.ticks = {{"baidu", true}, {"so360", true}, {"relay", true}};
+    checker::run_check(controls, {words_source("baidu", {{"abcdefgh", c.baidu}}),
+                                  words_source("so360", {{"abcdefgh", c.so360}}),
+                                  words_source("relay", {{"abcdefgh", c.relay}}, true, false)});
+
+    ASSERT_EQ(controls.results.size(), 1u);
+    EXPECT_EQ(controls.results[0].red_count, c.count);
+    EXPECT_EQ(controls.results[0].red_words, c.words);
+    EXPECT_EQ(controls.results[0].address, c.address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckRowContents,
+    ::testing::Values(RowCase{"RepeatStandsOnceInTheFirstSourcesPlace",
+                              {"abcdefg", "bcdefgh"},
+                              {"bcdefgh", "cdefgh"},
+                              {},
+                              3,
+                              "abcdefg|bcdefgh|cdefgh",
+                              "http://127.0.0.1/baidu"},
+                      RowCase{"AddressOfTheFirstSourceThatFoundAWord",
+                              {},
+                              {"cdefgh"},
+                              {"bcdefgh"},
+                              2,
+                              "cdefgh|bcdefgh",
+                              "http://127.0.0.1/so360"},
+                      RowCase{"RelaysAddressIsNoPage", {}, {}, {"bcdefgh"}, 1, "bcdefgh", ""},
+                      RowCase{"NoRedWord", {}, {}, {}, 0, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckSources, EmptyWordsKeepTheirSeparators) {
     FakeControls controls;
@@ -324,6 +401,7 @@ TEST_P(CheckWindowGone, EndsAtTheRefusedCall) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, CheckWindowGone,
                          ::testing::Values("begin", "read", "add", "tick", "fill", "count",
-                                           "figure", "mark"));
+                                           "figure", "mark"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

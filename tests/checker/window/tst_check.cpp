@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "checker/check/check_routine.h"
 #include "tests/checker/window/window_fixture.h"
@@ -73,14 +74,11 @@ class CheckTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cut_data();
-    void cut();
-    void originality_figure_data();
-    void originality_figure();
+    void number_boxes_reach_the_check();
+    void figure_and_count_reach_their_boxes();
     void row_contents_data();
     void row_contents();
-    void unanswered_segments_data();
-    void unanswered_segments();
+    void unchecked_segment_leaves_its_cells_empty();
     void marking_data();
     void marking();
     void next_check_resets_marks();
@@ -91,91 +89,55 @@ class CheckTest : public QObject {
     void close_right_after_start();
 };
 
-void CheckTest::cut_data() {
-    QTest::addColumn<QString>("article");
-    QTest::addColumn<QString>("length_box");
-    QTest::addColumn<QStringList>("segments");
-    QTest::addColumn<QString>("count");
+// The figures and the cutting themselves are tested on the check alone
+// (tests/checker/check/test_check_routine.cpp); here, that the window's boxes reach the
+// check and the check's results reach the window.
 
-    const QString a = article80();
-    const QStringList by36{a.mid(0, 36), a.mid(36, 36), a.mid(72)};
-    QTest::newRow("80 by 36") << a << "36" << by36 << "80";
-    QTest::newRow("36 then letters") << a << "36abc" << by36 << "80";
-    QTest::newRow("36 after a blank") << a << " 36" << by36 << "80";
-    QTest::newRow("full-width 36") << a << QStringLiteral("３６") << by36 << "80";
-    QTest::newRow("-36") << a << "-36" << by36 << "80";
-    // A length of 0 cuts like the default 36.
-    QTest::newRow("empty box") << a << "" << by36 << "80";
-    QTest::newRow("0") << a << "0" << by36 << "80";
-    QTest::newRow("no number") << a << "abc" << by36 << "80";
-    QTest::newRow("N = 1 with CR LF") << QStringLiteral("a\r\n中") << "1"
-                                      << QStringList{"a", "\r\n", QStringLiteral("中")} << "3";
-    QTest::newRow("N beyond the article")
-        << QStringLiteral("ab\r\n中文") << "36" << QStringList{QStringLiteral("ab\r\n中文")} << "5";
-    QTest::newRow("empty article") << ""
-                                   << "36" << QStringList{} << "0";
-}
-
-void CheckTest::cut() {
-    QFETCH(QString, article);
-    QFETCH(QString, length_box);
-    QFETCH(QStringList, segments);
-    QFETCH(QString, count);
-
+void CheckTest::number_boxes_reach_the_check() {
+    auto thresholds = std::make_shared<std::vector<Text>>();  // touched on the worker only
     MainWindow w;
-    untick_all(w);
-    control<QLineEdit>(w, "编辑框3")->setText(length_box);
-    w.set_article_text(gbk(article));
+    w.set_search_sources(
+        {{"xz_baidu",
+          [thresholds](const Text&, const checker::ThresholdReader& read_threshold, TextList&) {
+              thresholds->push_back(read_threshold());
+              return SourceReport{true, {}};
+          }}});
+    // 编辑框3 is read as a number (full-width digits too); 编辑框4 reaches the sources as
+    // typed, for the red-word filter to read.
+    control<QLineEdit>(w, "编辑框3")->setText(QStringLiteral("２４"));
+    control<QLineEdit>(w, "编辑框4")->setText(QStringLiteral(" ７x"));
+    const QString a = article80();
+    w.set_article_text(gbk(a));
     QVERIFY(check_and_wait(w));
 
+    const QStringList segments{a.mid(0, 24), a.mid(24, 24), a.mid(48, 24), a.mid(72)};
     QCOMPARE(rows(w), segments.size() + 1);
     for (int i = 0; i < segments.size(); ++i) {
         QCOMPARE(cell(w, i + 1, 0), QString::number(i + 1));
         QCOMPARE(cell(w, i + 1, 1), segments[i]);
-        QCOMPARE(cell(w, i + 1, 2), "0");  // no source ticked: every segment is clean
+        QCOMPARE(cell(w, i + 1, 2), "0");
         QCOMPARE(cell(w, i + 1, 3), "");
     }
-    QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), count);
-    // An empty article has no segment to judge: no figure rather than 0 of 0.
-    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), segments.isEmpty() ? "" : "100%");
+    QCOMPARE(*thresholds, std::vector<Text>(4, gbk(QStringLiteral(" ７x"))));
 }
 
-void CheckTest::originality_figure_data() {
-    QTest::addColumn<int>("segments");
-    QTest::addColumn<int>("clean");
-    QTest::addColumn<QString>("figure");
-    QTest::newRow("1 of 3") << 3 << 1 << "33.33%";
-    QTest::newRow("2 of 3") << 3 << 2 << "66.67%";
-    QTest::newRow("3 of 3") << 3 << 3 << "100%";
-    QTest::newRow("0 of 3") << 3 << 0 << "0%";
-    QTest::newRow("1 of 8") << 8 << 1 << "12.5%";
-    QTest::newRow("1 of 32 rounds half up") << 32 << 1 << "3.13%";
-}
-
-void CheckTest::originality_figure() {
-    QFETCH(int, segments);
-    QFETCH(int, clean);
-    QFETCH(QString, figure);
-
-    // One letter per segment; the source finds the segment itself in every segment
-    // from `clean` on.
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGH").left(segments);
+void CheckTest::figure_and_count_reach_their_boxes() {
+    // Three segments of one letter; the source finds the second and the third.
     MainWindow w;
-    w.set_search_sources(
-        {{"xz_baidu", [letters, clean](const Text& segment, const checker::ThresholdReader&,
-                                       TextList& red_words) {
-              if (letters.indexOf(qs(segment)) >= clean) {
-                  red_words.push_back(segment);
-              }
-              return SourceReport{true, {}};
-          }}});
+    w.set_search_sources({{"xz_baidu", [](const Text& segment, const checker::ThresholdReader&,
+                                          TextList& red_words) {
+                               if (segment != "a") {
+                                   red_words.push_back(segment);
+                               }
+                               return SourceReport{true, {}};
+                           }}});
     control<QLineEdit>(w, "编辑框3")->setText("1");
-    w.set_article_text(gbk(letters));
+    w.set_article_text("abc");
     QVERIFY(check_and_wait(w));
 
-    QCOMPARE(rows(w), segments + 1);
-    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), figure);
-    QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), QString::number(segments));
+    QCOMPARE(rows(w), 4);
+    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "33.33%");
+    QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "3");
 }
 
 void CheckTest::row_contents_data() {
@@ -187,14 +149,11 @@ void CheckTest::row_contents_data() {
 
     const QString w2 = QStringLiteral("abcdefgh");
     const QString w3 = QStringLiteral("12345678");
-    QTest::newRow("repeat across sources stands once, in the first source's place")
+    // Which words and which page a row gets is the check's (test_check_routine.cpp);
+    // these rows are the grid's two ways of showing a count.
+    QTest::newRow("words, their count and the page")
         << QStringList{kWord, w2} << QStringList{w2, w3} << QStringList{}
         << kWord + "|" + w2 + "|" + w3 << "http://127.0.0.1/baidu";
-    QTest::newRow("address of the first source that found a word")
-        << QStringList{} << QStringList{w3} << QStringList{w2} << w3 + "|" + w2
-        << "http://127.0.0.1/360";
-    QTest::newRow("the relay's address is no page")
-        << QStringList{} << QStringList{} << QStringList{w2} << w2 << "";
     QTest::newRow("no red word") << QStringList{} << QStringList{} << QStringList{} << ""
                                  << "";
 }
@@ -229,60 +188,25 @@ void CheckTest::row_contents() {
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), count > 0 ? "0%" : "100%");
 }
 
-void CheckTest::unanswered_segments_data() {
-    QTest::addColumn<bool>("ticked");
-    QTest::addColumn<QString>("baidu_answers");  // per segment: y answered, n failed
-    QTest::addColumn<QString>("so360_answers");
-    QTest::addColumn<QStringList>("counts");  // column 2 of rows 1..3
-    QTest::addColumn<QString>("figure");
-
-    QTest::newRow("every request failed") << true << "nnn"
-                                          << "nnn" << QStringList{"", "", ""} << "";
-    QTest::newRow("one source answered") << true << "nnn"
-                                         << "yyy" << QStringList{"0", "1", "0"} << "66.67%";
-    QTest::newRow("a segment nobody answered is not counted")
-        << true << "ynn"
-        << "nny" << QStringList{"0", "", "0"} << "100%";
-    QTest::newRow("no source ticked") << false << "nnn"
-                                      << "nnn" << QStringList{"0", "0", "0"} << "100%";
-}
-
-void CheckTest::unanswered_segments() {
-    QFETCH(bool, ticked);
-    QFETCH(QString, baidu_answers);
-    QFETCH(QString, so360_answers);
-    QFETCH(QStringList, counts);
-    QFETCH(QString, figure);
-
-    // Segment "b" holds a red word, for whichever source answers for it.
-    auto source = [](std::string box, QString answers) {
-        return SearchSource{
-            std::move(box),
-            [answers](const Text& segment, const checker::ThresholdReader&, TextList& red_words) {
-                const bool answered = answers.at(segment[0] - 'a') == u'y';
-                if (answered && segment == "b") {
-                    red_words.push_back(segment);
-                }
-                return SourceReport{answered, "http://127.0.0.1/"};
-            }};
-    };
+void CheckTest::unchecked_segment_leaves_its_cells_empty() {
+    // Segment "b" gets no answer; "a" and "c" are answered, without red words.
     MainWindow w;
-    w.set_search_sources({source("xz_baidu", baidu_answers), source("xz_360", so360_answers)});
-    if (!ticked) {
-        untick_all(w);
-    }
+    w.set_search_sources(
+        {{"xz_baidu", [](const Text& segment, const checker::ThresholdReader&, TextList&) {
+              return SourceReport{segment != "b", "http://127.0.0.1/"};
+          }}});
     control<QLineEdit>(w, "编辑框3")->setText("1");
     w.set_article_text("abc");
     QVERIFY(check_and_wait(w));
 
     QCOMPARE(rows(w), 4);
+    const QStringList counts{"0", "", "0"};
     for (int row = 1; row <= 3; ++row) {
         QCOMPARE(cell(w, row, 2), counts[row - 1]);
-        if (counts[row - 1].isEmpty()) {
-            QCOMPARE(cell(w, row, 3), "");
-        }
+        QCOMPARE(cell(w, row, 3), "");
+        QCOMPARE(cell(w, row, 4), "");
     }
-    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), figure);
+    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "100%");
 }
 
 void CheckTest::marking_data() {
@@ -376,27 +300,36 @@ void CheckTest::state_during_check() {
     w.set_article_text("abcd");
     QSignalSpy finished(&w, &MainWindow::check_finished);
     QVERIFY(w.start_check());
-    QTRY_COMPARE(gate->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
 
     QVERIFY(!control<QPushButton>(w, "按钮3")->isEnabled());
     QVERIFY(!control<QPushButton>(w, "按钮5")->isEnabled());
     for (const char* other : {"按钮1", "按钮2", "按钮4"}) {
         QVERIFY(control<QPushButton>(w, other)->isEnabled());
     }
-    QTRY_COMPARE(rows(w), 2);  // the row being asked about shows its number and text
+    QTRY_COMPARE_WITH_TIMEOUT(rows(w), 2,
+                              kLongWaitMs);  // the row being asked about shows its number and text
     QCOMPARE(cell(w, 1, 1), "abcd");
     QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "3");  // the last check's figures
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "100%");
 
     gate->release();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.wait(kLongWaitMs));
     QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
     QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
     QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "4");
 }
 
 void CheckTest::second_start_is_refused() {
-    MainWindow w;
+    // A rewriting service that would answer, so a rewrite that wrongly went ahead shows.
+    test_support::LoopbackServer rewriter;
+    rewriter->Post(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("xyz", "text/plain");
+    });
+    rewriter.start();
+    checker::Settings settings;
+    settings.rewrite_host = rewriter.host_port();
+    MainWindow w(settings);
     auto calls = std::make_shared<std::atomic<int>>(0);
     w.set_search_sources(
         {{"xz_baidu", [calls](const Text&, const checker::ThresholdReader&, TextList&) {
@@ -413,11 +346,13 @@ void CheckTest::second_start_is_refused() {
     QVERIFY(!w.start_check());
     control<QPushButton>(w, "按钮3")->click();
     control<QPushButton>(w, "按钮5")->click();
-    QVERIFY(finished.wait(60000));
-    QTest::qWait(0);
+    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY(!w.check_running());  // no second check behind the first
     QCOMPARE(finished.count(), 1);
     QCOMPARE(calls->load(), 3);  // one check: one call per segment
     QCOMPARE(rows(w), 4);
+    QCOMPARE(rewriter.request_count(), std::size_t(0));
+    QCOMPARE(w.article_text(), "abc");
 }
 
 void CheckTest::user_edits_during_check() {
@@ -443,13 +378,13 @@ void CheckTest::user_edits_during_check() {
     w.set_article_text(gbk(original));
     QSignalSpy finished(&w, &MainWindow::check_finished);
     QVERIFY(w.start_check());
-    QTRY_COMPARE(gate->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
 
     // The user pastes other text and unticks 360 while segment 1 is being asked about.
     w.set_article_text(gbk(QStringLiteral("全新的文字")));
     control<QCheckBox>(w, "xz_360")->setChecked(false);
     gate->release();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.wait(kLongWaitMs));
 
     QCOMPARE(rows(w), 3);  // the segments of the text that was read
     QCOMPARE(cell(w, 1, 1), original.left(36));
@@ -474,7 +409,7 @@ void CheckTest::close_while_request_hangs() {
     w.set_article_text("abc");
     w.show();
     QVERIFY(w.start_check());
-    QTRY_VERIFY(server.accepted() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(server.accepted() >= 1, kLongWaitMs);
 
     // The request is cut off and the worker waited for; nothing is left running.
     QVERIFY(w.close());

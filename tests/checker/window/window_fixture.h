@@ -27,6 +27,9 @@ using checker::MainWindow;
 using platform::Text;
 using platform::TextList;
 
+// How long a wait for the worker may take on a loaded machine, well short of "never".
+constexpr int kLongWaitMs = 60000;
+
 inline Text gbk(const QString& s) {
     return checker::text_from_qstring(s);
 }
@@ -60,7 +63,7 @@ inline bool check_and_wait(MainWindow& window) {
     if (!window.start_check()) {
         return false;
     }
-    return finished.wait(60000);
+    return finished.wait(kLongWaitMs);
 }
 
 // Lets a test hold a source (on the worker) until the test releases it.
