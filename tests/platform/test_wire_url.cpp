@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 
 struct WireCase {
+    const char* name;
     const char* url;
     const char* wire;
 };
@@ -18,18 +19,19 @@ TEST_P(WireUrl, NonAsciiAsUtf8EscapesOtherBytesAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, WireUrl,
-    testing::Values(WireCase{"http://h/a?b=c&d=%41#f", "http://h/a?b=c&d=%41#f"},
-                    WireCase{"http://h/\xD6\xD0\xCE\xC4", "http://h/%E4%B8%AD%E6%96%87"},
-                    WireCase{"http://h/a b\tc\x7F", "http://h/a%20b%09c%7F"},
-                    WireCase{"http://h/\x80", "http://h/%E2%82%AC"},  // 0x80 is the euro sign
-                    // Not a character: the lead byte is escaped as it stands.
-                    WireCase{"http://h/\x81\x7F", "http://h/%81%7F"},
-                    // 0xFF is U+F8F5 in this code page, as on Windows.
-                    WireCase{"http://h/\xFF", "http://h/%EF%A3%B5"},
-                    WireCase{"http://h/\xD6", "http://h/%D6"},  // a lone lead byte at the end
-                    WireCase{"http://h/\x81\x40[x]",
-                             "http://h/%E4%B8%82[x]"},  // ASCII-range trail byte
-                    WireCase{"", ""}));
+    testing::Values(
+        WireCase{"AsciiAsGiven", "http://h/a?b=c&d=%41#f", "http://h/a?b=c&d=%41#f"},
+        WireCase{"ChineseAsUtf8", "http://h/\xD6\xD0\xCE\xC4", "http://h/%E4%B8%AD%E6%96%87"},
+        WireCase{"BlankTabAndDelete", "http://h/a b\tc\x7F", "http://h/a%20b%09c%7F"},
+        WireCase{"EuroSign", "http://h/\x80", "http://h/%E2%82%AC"},  // 0x80 is the euro sign
+        // Not a character: the lead byte is escaped as it stands.
+        WireCase{"NoCharacter", "http://h/\x81\x7F", "http://h/%81%7F"},
+        // 0xFF is U+F8F5 in this code page, as on Windows.
+        WireCase{"ByteFF", "http://h/\xFF", "http://h/%EF%A3%B5"},
+        WireCase{"LoneLeadByteAtTheEnd", "http://h/\xD6", "http://h/%D6"},
+        WireCase{"AsciiRangeTrailByte", "http://h/\x81\x40[x]", "http://h/%E4%B8%82[x]"},
+        WireCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

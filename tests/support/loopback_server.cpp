@@ -347,11 +347,35 @@ ForwardProxy::ForwardProxy() {
     server_.start();
 }
 
+ClosedPort::ClosedPort() {
+    // Bound without SO_REUSEADDR and never listening: the kernel neither hands the port to
+    // another bind nor uses it as a connection's local port, and a SYN to it is refused.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) {
+        throw std::runtime_error("socket");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("bind on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() {
+    ::close(fd_);
+}
+
 int closed_port() {
-    int port = 0;
-    int fd = listen_on_loopback(port);
-    ::close(fd);
-    return port;
+    static std::mutex mutex;
+    static std::vector<std::unique_ptr<ClosedPort>> kept;
+    std::lock_guard lock(mutex);
+    kept.push_back(std::make_unique<ClosedPort>());
+    return kept.back()->port();
 }
 
 }  // namespace test_support

@@ -22,7 +22,7 @@
 // CannedServer: answers every request with fixed raw bytes.
 // ForwardProxy: a plain-HTTP forward proxy that records what it was sent (the
 //   Proxy-Authorization header, the absolute-form target) and forwards the request.
-// closed_port(): a port on 127.0.0.1 where nothing listens.
+// ClosedPort, closed_port(): a port on 127.0.0.1 where nothing listens.
 #pragma once
 
 #include <httplib.h>
@@ -183,8 +183,24 @@ class ForwardProxy {
     LoopbackServer server_;
 };
 
-// A port on 127.0.0.1 that was free a moment ago and has no listener: connecting to it
-// is refused at once.
+// A port on 127.0.0.1 that nothing listens on, reserved while this object lives: a socket
+// stays bound to it without listening, so connecting is refused at once and no server of
+// a test running beside this one can take the port meanwhile.
+class ClosedPort {
+  public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// The port of a ClosedPort that lives until the process ends.
 int closed_port();
 
 }  // namespace test_support

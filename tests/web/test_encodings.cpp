@@ -315,6 +315,7 @@ TEST(Utf16ToMultibyte, AnsiCodePageIs936) {
 // ---- Base64 ----------------------------------------------------------------------------
 
 struct Base64Case {
+    const char* name;
     std::string input;
     Text expected;
 };
@@ -327,11 +328,13 @@ TEST_P(Base64, MatchesRfc4648) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc4648Vectors, Base64,
-    testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="}, Base64Case{"fo", "Zm8="},
-                    Base64Case{"foo", "Zm9v"}, Base64Case{"foob", "Zm9vYg=="},
-                    Base64Case{"fooba", "Zm9vYmE="}, Base64Case{"foobar", "Zm9vYmFy"},
-                    Base64Case{"\xFF\xFE\xFD", "//79"}, Base64Case{"\0\0"s, "AAA="},
-                    Base64Case{"user:p\xC3\xA4ss", "dXNlcjpww6Rzcw=="}));
+    testing::Values(
+        Base64Case{"Empty", "", ""}, Base64Case{"f", "f", "Zg=="}, Base64Case{"fo", "fo", "Zm8="},
+        Base64Case{"foo", "foo", "Zm9v"}, Base64Case{"foob", "foob", "Zm9vYg=="},
+        Base64Case{"fooba", "fooba", "Zm9vYmE="}, Base64Case{"foobar", "foobar", "Zm9vYmFy"},
+        Base64Case{"HighBytes", "\xFF\xFE\xFD", "//79"}, Base64Case{"ZeroBytes", "\0\0"s, "AAA="},
+        Base64Case{"Utf8Credentials", "user:p\xC3\xA4ss", "dXNlcjpww6Rzcw=="}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Base64, LongInputHasNoLineBreaks) {
     const Text encoded = web::base64_encode(ByteBuffer(100, 0xAB));

@@ -6,6 +6,7 @@ namespace web {
 namespace {
 
 struct HeaderCase {
+    const char* name_of_case;
     const char* line;
     const char* name;
     const char* value;
@@ -21,15 +22,17 @@ TEST_P(HeaderSplit, NameAndValueAroundFirstColon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, HeaderSplit,
-    testing::Values(HeaderCase{"Date: Mon, 12:30:45", "Date", "Mon, 12:30:45"},
-                    HeaderCase{"  Name  :  v  ", "Name", "v"},
-                    HeaderCase{"no colon at all", "", ""},
-                    HeaderCase{": starts with colon", "", "starts with colon"},
-                    HeaderCase{"X:\tvalue", "X", "\tvalue"},           // tabs are not trimmed
-                    HeaderCase{"X:\xA1\xA1v w\xA1\xA1 ", "X", "v w"},  // full-width spaces are
-                    HeaderCase{"X:", "X", ""}, HeaderCase{"", "", ""}));
+    testing::Values(HeaderCase{"ColonsInTheValue", "Date: Mon, 12:30:45", "Date", "Mon, 12:30:45"},
+                    HeaderCase{"BlanksTrimmed", "  Name  :  v  ", "Name", "v"},
+                    HeaderCase{"NoColon", "no colon at all", "", ""},
+                    HeaderCase{"StartsWithColon", ": starts with colon", "", "starts with colon"},
+                    HeaderCase{"TabsNotTrimmed", "X:\tvalue", "X", "\tvalue"},
+                    HeaderCase{"FullWidthSpacesTrimmed", "X:\xA1\xA1v w\xA1\xA1 ", "X", "v w"},
+                    HeaderCase{"EmptyValue", "X:", "X", ""}, HeaderCase{"Empty", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name_of_case); });
 
 struct CookieNameCase {
+    const char* name_of_case;
     const char* entry;
     const char* name;
 };
@@ -41,10 +44,12 @@ TEST_P(CookieName, TextBeforeFirstEqualsTrimmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, CookieName,
-                         testing::Values(CookieNameCase{" a =1", "a"},
-                                         CookieNameCase{"flag", "flag"},
-                                         CookieNameCase{" bare ", "bare"}, CookieNameCase{"=x", ""},
-                                         CookieNameCase{"k=v=w", "k"}));
+                         testing::Values(CookieNameCase{"BlanksTrimmed", " a =1", "a"},
+                                         CookieNameCase{"NoEquals", "flag", "flag"},
+                                         CookieNameCase{"BareWithBlanks", " bare ", "bare"},
+                                         CookieNameCase{"EmptyName", "=x", ""},
+                                         CookieNameCase{"FirstEquals", "k=v=w", "k"}),
+                         [](const auto& info) { return std::string(info.param.name_of_case); });
 
 TEST(HasCookieName, ComparesNamesExactly) {
     const TextList list = {"a=1", " b =2", "flag"};
@@ -68,6 +73,7 @@ TEST(DedupeListText, KeepsFirstOfEachPieceInOrder) {
 }
 
 struct MergeCase {
+    const char* name;
     const char* sent;
     const char* fresh;
     const char* merged;       // the result, also left in `sent`
@@ -87,16 +93,19 @@ TEST_P(MergeCookies, NewerWinsDeletedDropRepeatsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MergeCookies,
-    testing::Values(MergeCase{"a=1; b=2", "b=3", "b=3; a=1", "b=3"},
-                    MergeCase{"a=1; b=2", "b=deleted", "a=1", "b=deleted"},
-                    MergeCase{"a=1;a=2", "", "a=1", ""},
-                    MergeCase{"", "x=1; x=1", "x=1", "x=1;x=1"}, MergeCase{"", "", "", ""},
-                    MergeCase{"a = 1", "", "a=1", ""},
-                    MergeCase{"", "c=x=deleted; d=1", "d=1", "c=x=deleted;d=1"},
-                    MergeCase{"gone=deleted; k=v", "", "k=v", ""},
-                    MergeCase{"s=1", "n=2; m=3", "n=2; m=3; s=1", "n=2;m=3"},
-                    MergeCase{"a=x\xA1\xA1y", "b=\xA1\xA1 2", "b=2; a=xy", "b=2"},
-                    MergeCase{"a=1;;b=2", "", "a=1; ; b=2", ""}));
+    testing::Values(
+        MergeCase{"NewerWins", "a=1; b=2", "b=3", "b=3; a=1", "b=3"},
+        MergeCase{"DeletedDrops", "a=1; b=2", "b=deleted", "a=1", "b=deleted"},
+        MergeCase{"RepeatKeepsTheFirst", "a=1;a=2", "", "a=1", ""},
+        MergeCase{"FreshRepeatGoes", "", "x=1; x=1", "x=1", "x=1;x=1"},
+        MergeCase{"Empty", "", "", "", ""},
+        MergeCase{"BlanksAroundEqualsGo", "a = 1", "", "a=1", ""},
+        MergeCase{"DeletedAfterASecondEquals", "", "c=x=deleted; d=1", "d=1", "c=x=deleted;d=1"},
+        MergeCase{"SentDeletedDrops", "gone=deleted; k=v", "", "k=v", ""},
+        MergeCase{"FreshFirst", "s=1", "n=2; m=3", "n=2; m=3; s=1", "n=2;m=3"},
+        MergeCase{"FullWidthSpacesGo", "a=x\xA1\xA1y", "b=\xA1\xA1 2", "b=2; a=xy", "b=2"},
+        MergeCase{"EmptyPieceStays", "a=1;;b=2", "", "a=1; ; b=2", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace web

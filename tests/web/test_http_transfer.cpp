@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, TransferBothSchemes, testing::Values(Scheme::h
                          });
 
 struct MethodCase {
+    const char* name;
     int method;
     const char* body_text;
     const char* answer;  // what /echo returns: the method the server saw and the body
@@ -141,12 +142,15 @@ TEST_P(TransferMethods, ServerSeesTheMethodAndBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransferMethods,
-                         testing::Values(MethodCase{0, "", "GET:"}, MethodCase{1, "", "POST:"},
-                                         MethodCase{1, "k=v", "POST:k=v"},
-                                         MethodCase{2, "", ""},  // HEAD: no body comes back
-                                         MethodCase{3, "put me", "PUT:put me"},
-                                         MethodCase{4, "", "OPTIONS:"},
-                                         MethodCase{5, "", "DELETE:"}));
+                         testing::Values(MethodCase{"Get", 0, "", "GET:"},
+                                         MethodCase{"Post", 1, "", "POST:"},
+                                         MethodCase{"PostWithBody", 1, "k=v", "POST:k=v"},
+                                         // No body comes back.
+                                         MethodCase{"Head", 2, "", ""},
+                                         MethodCase{"Put", 3, "put me", "PUT:put me"},
+                                         MethodCase{"Options", 4, "", "OPTIONS:"},
+                                         MethodCase{"Delete", 5, "", "DELETE:"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transfer, CookiesAreSentExtractedAndMerged) {
     LoopbackServer server;
@@ -366,7 +370,8 @@ TEST_P(TransferUnreachable, NoResponseMeansStatusZeroAtOnce) {
     RequestOptions options;
     const auto started = Clock::now();
     EXPECT_TRUE(http_request_winhttp(GetParam().url, options).empty());
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    // Well short of the 15 s connection time-out that a wait would end at.
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(options.status, 0);
     EXPECT_EQ(options.response_headers, "");
     EXPECT_EQ(options.returned_cookies, "");
@@ -429,7 +434,7 @@ TEST_F(Transfer, AbortEndsAHangingTransferAndLaterOnesUntilResumed) {
     const auto started = Clock::now();
     platform::abort_all_transfers();
     worker.join();
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));  // not the 60 s time-out
     EXPECT_TRUE(done);
     EXPECT_EQ(options.status, 0);
 

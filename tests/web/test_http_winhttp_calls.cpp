@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 struct ExtractCase {
+    const char* name;
     const char* headers;
     const char* cookies;
 };
@@ -424,14 +425,17 @@ TEST_P(ExtractCookies, PartBeforeFirstSemicolonOfEachSetCookieLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, ExtractCookies,
-    testing::Values(ExtractCase{"", ""}, ExtractCase{"Content-Type: text/html\r\n", ""},
-                    ExtractCase{"Set-Cookie: a=1; path=/\r\nX: y\r\nSet-Cookie: b=2", "a=1; b=2"},
-                    ExtractCase{"Set-Cookie: a=1\r\nSet-Cookie: ; x\r\nSet-Cookie: b=2",
-                                "a=1; ; b=2"},
-                    ExtractCase{"set-cookie: a=1\r\nSET-COOKIE: b=2", ""},
-                    ExtractCase{"Set-Cookie:a=1", ""},  // no ": ", so no key
-                    ExtractCase{"Set-Cookie: a=1\r\nSet-Cookie: a=1", "a=1; a=1"},
-                    ExtractCase{"Set-Cookie: \xA1\xA1k=v\xA1\xA1", "k=v"}));
+    testing::Values(
+        ExtractCase{"Empty", "", ""}, ExtractCase{"NoSetCookie", "Content-Type: text/html\r\n", ""},
+        ExtractCase{"LinesAmongOthers", "Set-Cookie: a=1; path=/\r\nX: y\r\nSet-Cookie: b=2",
+                    "a=1; b=2"},
+        ExtractCase{"EmptyCookieKept", "Set-Cookie: a=1\r\nSet-Cookie: ; x\r\nSet-Cookie: b=2",
+                    "a=1; ; b=2"},
+        ExtractCase{"OtherCaseIsNoKey", "set-cookie: a=1\r\nSET-COOKIE: b=2", ""},
+        ExtractCase{"NoBlankAfterTheColon", "Set-Cookie:a=1", ""},  // no ": ", so no key
+        ExtractCase{"RepeatsKept", "Set-Cookie: a=1\r\nSet-Cookie: a=1", "a=1; a=1"},
+        ExtractCase{"FullWidthSpacesTrimmed", "Set-Cookie: \xA1\xA1k=v\xA1\xA1", "k=v"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace web

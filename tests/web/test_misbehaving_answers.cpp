@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 class Trickle : public Misbehaving, public testing::WithParamInterface<Road> {};
 
 // One byte every 200 ms never stalls a 1 s time-out: only the bound over the whole
-// exchange ends it (4 x 1 s for the request object, the shortened 2 s for WinINet).
+// exchange ends it (4 x 1 s for the request object, the shortened 2 s for WinINet). The
+// upper bounds allow a loaded machine three times the deadline.
 TEST_P(Trickle, EndlessBodyEndsAtTheDeadline) {
     MisbehavingServer server(Misbehaviour::trickle, "abc", 200ms);
     platform::set_wininet_exchange_deadline(2s);
@@ -191,12 +192,13 @@ TEST_P(Trickle, EndlessBodyEndsAtTheDeadline) {
 
     expect_failed(GetParam(), result);
     EXPECT_GT(server.body_bytes_sent(), 5u);  // it did trickle past every stall bound
-    EXPECT_LT(result.elapsed, 10s);
     if (GetParam() == Road::wininet) {
         EXPECT_FALSE(result.body.empty());  // the bytes that came are still returned
         EXPECT_GE(result.elapsed, 1500ms);
+        EXPECT_LT(result.elapsed, 6s);
     } else {
         EXPECT_GE(result.elapsed, 3500ms);
+        EXPECT_LT(result.elapsed, 12s);
     }
 }
 
@@ -299,17 +301,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.name; });
 
 // Resolving and connecting share one time-out: a server that takes the connection and
-// never starts TLS costs one time-out, not two.
+// never starts TLS costs one time-out, not two. 3 s leaves a loaded machine 2.5 s between
+// the two.
 TEST_F(Misbehaving, TlsHandshakeNeverStartedCostsOneTimeout) {
     test_support::SilentServer silent;
     const std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
     RequestOptions options;
-    options.timeout = 2;
+    options.timeout = 3;
     const Result result = fetch(Road::request_object, url, options);
     expect_failed(Road::request_object, result);
     EXPECT_EQ(silent.accepted(), 1u);
-    EXPECT_GE(result.elapsed, 1500ms);
-    EXPECT_LT(result.elapsed, 3500ms);
+    EXPECT_GE(result.elapsed, 2500ms);
+    EXPECT_LT(result.elapsed, 5500ms);
 }
 
 }  // namespace

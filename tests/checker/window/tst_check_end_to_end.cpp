@@ -78,7 +78,8 @@ class Service {
     Service(Source source, Mode mode) {
         const SourceShape& shape = kShapes[source];
         if (mode == Mode::refuses) {
-            host_ = "127.0.0.1:" + std::to_string(test_support::closed_port());
+            closed_ = std::make_unique<test_support::ClosedPort>();
+            host_ = "127.0.0.1:" + std::to_string(closed_->port());
             return;
         }
         if (mode == Mode::never_answers) {
@@ -125,6 +126,7 @@ class Service {
   private:
     std::unique_ptr<LoopbackServer> server_;
     std::unique_ptr<test_support::SilentServer> silent_;
+    std::unique_ptr<test_support::ClosedPort> closed_;
     std::string host_;
 };
 
