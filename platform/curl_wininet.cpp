@@ -163,6 +163,11 @@ HINTERNET open_internet(const char* agent, std::uint32_t access_type, const char
                         const char* /*proxy_bypass*/, std::uint32_t /*flags*/) {
     Session session;
     session.agent = agent != nullptr ? agent : "";
+    // The agent goes out as a header value: a line break in it would end the line, or the
+    // whole head, early.
+    if (!is_field_value(session.agent)) {
+        return nullptr;
+    }
     if (access_type == INTERNET_OPEN_TYPE_PROXY) {
         if (proxy == nullptr || *proxy == '\0') {
             return nullptr;
@@ -202,6 +207,10 @@ HINTERNET open_request(HINTERNET connection, const char* verb, const char* objec
     Request request;
     request.connection = *parent;
     request.verb = verb != nullptr && *verb != '\0' ? verb : "GET";
+    // libcurl puts the verb on the request line as given.
+    if (!is_token(request.verb)) {
+        return nullptr;
+    }
     request.object = object != nullptr ? object : "/";
     request.http_1_0 = version != nullptr && std::strcmp(version, "HTTP/1.0") == 0;
     request.flags = flags;
@@ -218,8 +227,9 @@ bool send_request(HINTERNET handle, const char* headers, std::uint32_t headers_l
     const std::string_view block =
         headers != nullptr ? std::string_view(headers, headers_length) : std::string_view();
     if (!is_header_block(block)) {
-        // A line break would let a caller's text start a header line of its own. Nothing
-        // goes out, and an earlier response on the handle is gone as after any send.
+        // A caller's text could start a header line or a request of its own, or reframe
+        // the body. Nothing goes out, and an earlier response on the handle is gone as
+        // after any send.
         with_request(handle, [](Request& open) {
             open.response = Response{};
             return true;

@@ -15,6 +15,12 @@ bool is_tchar(char c) {
            kSymbols.find(c) != std::string_view::npos;
 }
 
+// The lines that say where the body ends.
+bool frames_body(std::string_view name) {
+    return equal_ignoring_case(name, "Content-Length") ||
+           equal_ignoring_case(name, "Transfer-Encoding");
+}
+
 }  // namespace
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -38,13 +44,19 @@ bool is_header_line(std::string_view line) {
 }
 
 bool is_header_block(std::string_view block) {
+    if (block.ends_with("\r\n")) {
+        block.remove_suffix(2);  // the one closing CR LF a caller may leave
+    }
+    if (block.empty()) {
+        return true;
+    }
     for (std::size_t start = 0; start <= block.size();) {
         std::size_t end = block.find("\r\n", start);
         if (end == std::string_view::npos) {
             end = block.size();
         }
         const std::string_view line = block.substr(start, end - start);
-        if (!line.empty() && !is_header_line(line)) {
+        if (!is_header_line(line) || frames_body(line.substr(0, line.find(':')))) {
             return false;
         }
         start = end + 2;

@@ -19,7 +19,11 @@ bool is_field_value(std::string_view text);
 // value after the colon.
 bool is_header_line(std::string_view line);
 
-// Every line of a CR LF separated block is empty or a header line.
+// A header block a caller may hand over: header lines separated by CR LF, at most one CR LF
+// at its end and no empty line anywhere else (an empty line ends a request head), and no
+// Content-Length or Transfer-Encoding line (the library frames the body it sends, so a
+// caller's framing can neither end the request early nor make the server wait for more).
+// The empty block is one.
 bool is_header_block(std::string_view block);
 
 }  // namespace platform

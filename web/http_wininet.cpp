@@ -49,6 +49,11 @@ std::uint32_t request_flags(bool secure, const RequestOptions& options) {
 // the internet handle), then the cookie line.
 Text header_block(const RequestOptions& options, const Text& url, int method) {
     Text block = options.extra_headers;
+    // The defaults begin with a CR LF of their own: the caller's closing one would leave
+    // an empty line before them.
+    if (block.ends_with("\r\n")) {
+        block.resize(block.size() - 2);
+    }
     add_default_headers(block, url, method, false);
     if (options.cookies && !options.cookies->empty()) {
         const Text& cookies = *options.cookies;
@@ -58,10 +63,16 @@ Text header_block(const RequestOptions& options, const Text& url, int method) {
     return block;
 }
 
-// A line break inside the cookies would pass the block check as a line of its own, so
-// the cookies are checked before they join the block.
-bool safe_to_send(const RequestOptions& options, const Text& block) {
-    return (!options.cookies || platform::is_field_value(*options.cookies)) &&
+// Every caller's text that ends up in a header line is checked before the block is put
+// together: a CR LF in the cookies or in the URL (the Referer line) would pass the block
+// check as a line of its own, and the agent does not go through the block at all. The
+// caller's own block is checked as given, so it cannot hide an empty line at its end
+// behind the defaults.
+bool safe_to_send(const RequestOptions& options, const Text& url, const Text& agent,
+                  const Text& block) {
+    return platform::is_header_block(options.extra_headers) && platform::is_field_value(url) &&
+           platform::is_field_value(agent) &&
+           (!options.cookies || platform::is_field_value(*options.cookies)) &&
            platform::is_header_block(block);
 }
 
@@ -114,11 +125,11 @@ ByteBuffer http_request_wininet(const Text& url, RequestOptions& options) {
     options.complete = false;
     const int method = normalise_method(options.method);
     Text block = header_block(options, url, method);
-    if (!safe_to_send(options, block)) {
+    const Text agent = agent_for(options.extra_headers);
+    if (!safe_to_send(options, url, agent, block)) {
         return ByteBuffer();  // refused before any handle is opened: nothing is sent
     }
     const bool secure = platform::to_lower(platform::text_left(url, 8)) == "https://";
-    const Text agent = agent_for(options.extra_headers);
 
     const Text proxy_list = secure ? options.proxy : "http=" + options.proxy;
     InternetHandle internet(

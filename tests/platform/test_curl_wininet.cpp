@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/http_transport.h"
 #include "platform/winhttp_request.h"
 #include "platform/wininet.h"
 #include "platform/wininet_cookie_store.h"
+#include "tests/support/capture_server.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/misbehaving_server.h"
 
@@ -80,7 +83,7 @@ TEST_F(CurlWinInet, AgentAndHeaderLinesReachTheServer) {
     });
     server.start();
     Handles h = open_request(server.port(), "/h?q=1", kPlain);
-    const std::string headers = "X-One: 1\r\n\r\nX-Two: 2\r\n";
+    const std::string headers = "X-One: 1\r\nX-Two: 2\r\n";
     EXPECT_TRUE(platform::HttpSendRequestA(
         h.request.get(), headers, static_cast<std::uint32_t>(headers.size()), std::string(), 0));
     EXPECT_EQ(read_all(h.request.get()), "ok");
@@ -133,6 +136,10 @@ struct VerbCase {
     bool body_expected;
 };
 
+void PrintTo(const VerbCase& c, std::ostream* os) {
+    *os << c.verb << (c.body.empty() ? "_empty" : "_body");
+}
+
 class CurlWinInetVerbs : public CurlWinInet, public testing::WithParamInterface<VerbCase> {};
 
 TEST_P(CurlWinInetVerbs, VerbAndBodyArriveAsGiven) {
@@ -174,6 +181,10 @@ struct ProxyListCase {
     bool secure;
     bool via_proxy;
 };
+
+void PrintTo(const ProxyListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CurlWinInetProxyList : public CurlWinInet,
                              public testing::WithParamInterface<ProxyListCase> {};
@@ -311,33 +322,123 @@ TEST_F(CurlWinInet, UnreachableServerReadsNothing) {
 struct BlockCase {
     const char* name;
     std::string block;
+    std::string body;
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CurlWinInetBlocks : public CurlWinInet, public testing::WithParamInterface<BlockCase> {};
 
-// A line break that is not the CR LF between two lines would start a header of its own.
+// A line break that is not the CR LF between two lines would start a header of its own,
+// an empty line would end the head, and a caller's framing would leave part of the body
+// to be read as a request of its own (or keep the server waiting for more).
 TEST_P(CurlWinInetBlocks, BlockWithAStrayLineIsRefusedUnsent) {
-    LoopbackServer server;
-    server->Get("/", [](const httplib::Request&, httplib::Response&) {});
-    server.start();
+    test_support::CaptureServer server;
     Handles h = open_request(server.port(), "/", kPlain);
-    const std::string& block = GetParam().block;
-    EXPECT_FALSE(platform::HttpSendRequestA(
-        h.request.get(), block, static_cast<std::uint32_t>(block.size()), std::string(), 0));
-    EXPECT_EQ(server.request_count(), 0u);
+    const BlockCase& c = GetParam();
+    EXPECT_FALSE(platform::HttpSendRequestA(h.request.get(), c.block,
+                                            static_cast<std::uint32_t>(c.block.size()), c.body,
+                                            static_cast<std::uint32_t>(c.body.size())));
+    EXPECT_EQ(server.take(), std::vector<std::string>());
     EXPECT_EQ(raw_headers(h.request.get()), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, CurlWinInetBlocks,
-                         testing::Values(BlockCase{"bare_lf", "X-One: 1\nX-Two: 2"},
-                                         BlockCase{"bare_cr", "X-One: 1\rX-Two: 2"},
-                                         BlockCase{"lf_cr", "X-One: 1\n\rX-Two: 2"},
-                                         BlockCase{"no_colon", "X-One: 1\r\nX-Two"},
-                                         BlockCase{"blank_in_name", "X One: 1"},
-                                         BlockCase{"nul_in_value", std::string("X-One: a\0b", 10)}),
-                         [](const testing::TestParamInfo<BlockCase>& info) {
-                             return info.param.name;
-                         });
+const std::string kSmuggled = "GET /second HTTP/1.1\r\nHost: a\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, CurlWinInetBlocks,
+    testing::Values(BlockCase{"bare_lf", "X-One: 1\nX-Two: 2", ""},
+                    BlockCase{"bare_cr", "X-One: 1\rX-Two: 2", ""},
+                    BlockCase{"lf_cr", "X-One: 1\n\rX-Two: 2", ""},
+                    BlockCase{"no_colon", "X-One: 1\r\nX-Two", ""},
+                    BlockCase{"blank_in_name", "X One: 1", ""},
+                    BlockCase{"nul_in_value", std::string("X-One: a\0b", 10), ""},
+                    BlockCase{"empty_line_inside", "X-One: 1\r\n\r\nX-Two: 2", ""},
+                    BlockCase{"empty_line_first", "\r\nX-One: 1", ""},
+                    BlockCase{"two_closing_line_breaks", "X-One: 1\r\n\r\n", ""},
+                    BlockCase{"content_length_short_of_the_body", "Content-Length: 0", kSmuggled},
+                    BlockCase{"content_length_past_the_body", "content-length: 9", ""},
+                    BlockCase{"transfer_encoding", "Transfer-Encoding: gzip", "abc"}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+struct AgentCase {
+    const char* name;
+    std::string agent;                  // passed as a C text: a NUL ends it
+    std::optional<std::string> header;  // the User-Agent line that arrives; none: refused
+};
+
+void PrintTo(const AgentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlWinInetAgents : public CurlWinInet, public testing::WithParamInterface<AgentCase> {};
+
+// The agent goes out as a header value, so no caller can hand one that ends the line.
+TEST_P(CurlWinInetAgents, AgentThatWouldBreakItsLineIsRefused) {
+    const AgentCase& c = GetParam();
+    test_support::CaptureServer server;
+    InternetHandle internet(platform::InternetOpenA(
+        c.agent.c_str(), platform::INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    if (!c.header) {
+        EXPECT_EQ(internet, nullptr);
+        return;
+    }
+    ASSERT_NE(internet, nullptr);
+    InternetHandle connection(platform::InternetConnectA(internet.get(), "127.0.0.1", server.port(),
+                                                         nullptr, nullptr,
+                                                         platform::INTERNET_SERVICE_HTTP, 0, 0));
+    InternetHandle request(platform::HttpOpenRequestA(connection.get(), "GET", "/", "HTTP/1.1",
+                                                      nullptr, nullptr, kPlain, 0));
+    EXPECT_TRUE(platform::HttpSendRequestA(request.get(), std::string(), 0, std::string(), 0));
+    const std::vector<std::string> wire = server.take();
+    ASSERT_EQ(wire.size(), 1u);
+    const auto requests = test_support::split_requests(wire[0]);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].head.find("\r\n" + *c.header + "\r\n"), std::string::npos)
+        << requests[0].head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Agents, CurlWinInetAgents,
+    testing::Values(AgentCase{"plain", "Agent/1", "User-Agent: Agent/1"},
+                    AgentCase{"cr_lf", "Agent/1\r\nX-Two: 2", std::nullopt},
+                    AgentCase{"closing_cr_lf", "Agent/1\r\n", std::nullopt},
+                    AgentCase{"lf", "Agent/1\nX-Two: 2", std::nullopt},
+                    AgentCase{"cr", "Agent/1\rX-Two: 2", std::nullopt},
+                    AgentCase{"nul_ends_the_text", std::string("Agent/1\0\r\nX-Two: 2", 18),
+                              "User-Agent: Agent/1"}),
+    [](const testing::TestParamInfo<AgentCase>& info) { return info.param.name; });
+
+struct VerbRefusal {
+    const char* name;
+    const char* verb;
+};
+
+void PrintTo(const VerbRefusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlWinInetBadVerbs : public CurlWinInet, public testing::WithParamInterface<VerbRefusal> {};
+
+// libcurl writes the verb onto the request line as it is.
+TEST_P(CurlWinInetBadVerbs, VerbThatIsNotATokenIsRefused) {
+    InternetHandle internet(
+        platform::InternetOpenA("a", platform::INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    InternetHandle connection(platform::InternetConnectA(
+        internet.get(), "127.0.0.1", 80, nullptr, nullptr, platform::INTERNET_SERVICE_HTTP, 0, 0));
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(platform::HttpOpenRequestA(connection.get(), GetParam().verb, "/", "HTTP/1.1",
+                                         nullptr, nullptr, kPlain, 0),
+              nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, CurlWinInetBadVerbs,
+    testing::Values(VerbRefusal{"request_inside", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET"},
+                    VerbRefusal{"closing_cr_lf", "GET\r\n"}, VerbRefusal{"blank", "GET /x"}),
+    [](const testing::TestParamInfo<VerbRefusal>& info) { return info.param.name; });
 
 // A transfer that breaks off hands out what arrived, and then a failed read instead of
 // the end: only a body read to its end ends with a read of 0.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,10 @@ struct FlagCase {
     int port;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WinInetFlags : public WinInetCalls, public testing::WithParamInterface<FlagCase> {};
 
 TEST_P(WinInetFlags, RequestFlagsAndPort) {
@@ -251,6 +256,10 @@ struct ProxyCase {
     std::optional<Text> bypass;
 };
 
+void PrintTo(const ProxyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WinInetProxy : public WinInetCalls, public testing::WithParamInterface<ProxyCase> {};
 
 TEST_P(WinInetProxy, InternetHandleOpenedWithTheProxyChoice) {
@@ -282,6 +291,10 @@ struct HeaderCase {
     Text agent;
     Text block;  // "URL" stands for the request URL
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WinInetHeaders : public WinInetCalls, public testing::WithParamInterface<HeaderCase> {};
 
@@ -336,7 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "Accept: */*\r\nReferer: URL\r\nAccept-Language: zh-cn\r\nCookie: a=1"},
         HeaderCase{"empty_cookies_add_no_line", 1, "", Text(), "POST", kDefaultAgent,
                    "Accept: */*\r\nReferer: URL\r\nAccept-Language: zh-cn\r\n"
-                   "Content-Type: application/x-www-form-urlencoded"}),
+                   "Content-Type: application/x-www-form-urlencoded"},
+        // The defaults follow the caller's closing CR LF without an empty line between.
+        HeaderCase{"one_closing_line_break", 1, "X-A: 1\r\n", std::nullopt, "POST", kDefaultAgent,
+                   "X-A: 1\r\nAccept: */*\r\nReferer: URL\r\nAccept-Language: zh-cn\r\n"
+                   "Content-Type: application/x-www-form-urlencoded"},
+        HeaderCase{"closing_line_break_after_every_default", 0,
+                   "Accept: a\r\nReferer: r\r\nAccept-Language: l\r\n", std::nullopt, "GET",
+                   kDefaultAgent, "Accept: a\r\nReferer: r\r\nAccept-Language: l"}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 TEST_F(WinInetCalls, GetSendsNoBodyAndLeavesBodyBytesAlone) {
@@ -376,6 +396,10 @@ struct FailureCase {
     std::vector<HINTERNET> closed;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WinInetFailures : public WinInetCalls, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WinInetFailures, OpenHandlesClosedInOrderAndOptionsUntouched) {
@@ -408,6 +432,61 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"connect", false, true, false, {kInternet}},
                     FailureCase{"request", false, false, true, {kConnection, kInternet}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    int method;
+    Text url_tail;  // after kUrl
+    Text extra_headers;
+    std::optional<Text> cookies;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WinInetRefusals : public WinInetCalls, public testing::WithParamInterface<RefusalCase> {};
+
+// Refused before the first call: no handle, nothing sent, the options as they were.
+TEST_P(WinInetRefusals, NoCallAndOptionsUntouched) {
+    const RefusalCase& c = GetParam();
+    RequestOptions options;
+    options.method = c.method;
+    options.body_text = "x=1";
+    options.extra_headers = c.extra_headers;
+    options.cookies = c.cookies;
+    options.returned_cookies = "keep";
+    options.response_headers = "keep";
+    options.complete = true;
+
+    EXPECT_TRUE(web::http_request_wininet(kUrl + c.url_tail, options).empty());
+
+    EXPECT_EQ(fake.calls, std::vector<Text>());
+    EXPECT_FALSE(options.complete);
+    EXPECT_EQ(options.extra_headers, c.extra_headers);
+    EXPECT_TRUE(options.body_bytes.empty());
+    EXPECT_EQ(options.cookies, c.cookies);
+    EXPECT_EQ(options.returned_cookies, "keep");
+    EXPECT_EQ(options.response_headers, "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, WinInetRefusals,
+    testing::Values(
+        RefusalCase{"empty_line_inside", 1, "", "X-A: 1\r\n\r\nX-B: 2", std::nullopt},
+        RefusalCase{"empty_line_first", 1, "", "\r\nX-A: 1", std::nullopt},
+        RefusalCase{"two_closing_line_breaks", 1, "", "X-A: 1\r\n\r\n", std::nullopt},
+        // Nothing is appended after this block: only the caller's own text shows the
+        // empty line.
+        RefusalCase{"two_closing_line_breaks_after_every_default", 0, "",
+                    "Accept: a\r\nReferer: r\r\nAccept-Language: l\r\n\r\n", std::nullopt},
+        // The agent is the text after the first colon, and it ends in a line break.
+        RefusalCase{"agent_ends_in_a_line_break", 1, "", "X-Note: User-Agent:\r\n", std::nullopt},
+        RefusalCase{"content_length", 1, "", "Content-Length: 3", std::nullopt},
+        // The URL goes into the Referer line as it is.
+        RefusalCase{"url_with_a_line", 0, "\r\nX-Evil: 1", "", std::nullopt},
+        RefusalCase{"cookies_with_a_line", 0, "", "", Text("a=1\r\nX-Evil: 1")}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST_F(WinInetCalls, FailedExchangeGivesEmptyResultsAndClosesEverything) {
     RequestOptions options;
@@ -465,6 +544,10 @@ struct CookieCase {
     Text returned;
     std::optional<Text> cookies_after;
 };
+
+void PrintTo(const CookieCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WinInetCookies : public WinInetCalls, public testing::WithParamInterface<CookieCase> {};
 

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/http_transport.h"
 #include "platform/wininet.h"
 #include "platform/wininet_cookie_store.h"
+#include "tests/support/capture_server.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_wininet.h"
 
@@ -104,7 +107,84 @@ TEST_P(WinInetBodySize, BodyComesBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WinInetBodySize,
                          testing::Values(std::size_t{0}, std::size_t{1024},
-                                         std::size_t{1024 * 1024}));
+                                         std::size_t{1024 * 1024}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "bytes_" + std::to_string(info.param);
+                         });
+
+struct WireCase {
+    const char* name;
+    int method;
+    Text path;
+    Text extra_headers;
+    Text body;
+    Text on_wire;  // a line the one request carries; empty: refused, nothing on the wire
+};
+
+void PrintTo(const WireCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WinInetWire : public WinInetTransfer, public testing::WithParamInterface<WireCase> {};
+
+// What the server reads: no request at all, or exactly one with nothing after it. A text
+// that ends the head early shows as a second request (or as bytes left over).
+TEST_P(WinInetWire, RefusedOrExactlyOneRequest) {
+    const WireCase& c = GetParam();
+    test_support::CaptureServer server;
+    RequestOptions options;
+    options.method = c.method;
+    options.extra_headers = c.extra_headers;
+    options.body_text = c.body;
+
+    const ByteBuffer body = web::http_request_wininet(server.url(c.path), options);
+
+    const std::vector<std::string> wire = server.take();
+    if (c.on_wire.empty()) {
+        EXPECT_EQ(wire, std::vector<std::string>());
+        EXPECT_TRUE(body.empty());
+        EXPECT_FALSE(options.complete);
+        EXPECT_EQ(options.extra_headers, c.extra_headers);
+        return;
+    }
+    ASSERT_EQ(wire.size(), 1u);
+    std::string rest;
+    const auto requests = test_support::split_requests(wire[0], &rest);
+    ASSERT_EQ(requests.size(), 1u) << wire[0];
+    EXPECT_EQ(rest, "");
+    EXPECT_TRUE(test_support::is_clean_head(requests[0].head)) << requests[0].head;
+    EXPECT_NE(requests[0].head.find("\r\n" + c.on_wire + "\r\n"), std::string::npos)
+        << requests[0].head;
+    EXPECT_EQ(body, bytes_of("ok"));
+    EXPECT_TRUE(options.complete);
+}
+
+const Text kSecondRequest = "GET /second HTTP/1.1\r\nHost: a\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WinInetWire,
+    testing::Values(
+        // The agent is the text after the first colon of the block, line breaks and all.
+        WireCase{"empty_line_then_agent_name", 1, "/x", "X-A: 1\r\n\r\nX-Note: User-Agent:", "a=1",
+                 ""},
+        WireCase{"agent_fallback_ends_in_a_line_break", 1, "/x", "X-Note: User-Agent:\r\n", "a=1",
+                 ""},
+        WireCase{"empty_agent_value_falls_back", 1, "/x", "X-A: 1\r\nX-Note: User-Agent:\r\n",
+                 "a=1", ""},
+        WireCase{"lower_case_agent_line", 1, "/x", "user-agent: 1\r\nX-Note: User-Agent:\r\n",
+                 "a=1", ""},
+        // The text search takes the lead byte and the CR after it for one character.
+        WireCase{"lead_byte_before_the_line_break", 1, "/x", "X-Note: User-Agent: \xB0\r\n", "a=1",
+                 ""},
+        WireCase{"content_length_short_of_the_body", 1, "/x", "Content-Length: 0", kSecondRequest,
+                 ""},
+        WireCase{"line_in_the_url", 0, "/x\r\nX-Evil: 1", "", "", ""},
+        WireCase{"one_closing_line_break", 1, "/x", "X-A: 1\r\n", "a=1", "X-A: 1"},
+        WireCase{"agent_line_with_a_closing_line_break", 0, "/x", "User-Agent: Mine/2\r\n", "",
+                 "User-Agent: Mine/2"},
+        WireCase{"request_in_the_body_stays_body", 1, "/x", "", kSecondRequest,
+                 "Content-Length: 33"}),
+    [](const testing::TestParamInfo<WireCase>& info) { return info.param.name; });
 
 TEST_F(WinInetTransfer, ResponseHeadersAndCookiesMergedWithTheSentOnes) {
     LoopbackServer server;
