@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -433,12 +434,17 @@ TEST(DoEvents, PumpMayBeSwappedWhileAnotherThreadPumps) {
             do_events();
         }
     });
-    for (int i = 0; i < 2000; ++i) {
+    // Swaps go on until the other thread has run the pump between them a few times: a
+    // thread that started late would otherwise leave nothing to overlap.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 2000 || (calls.load() < 10 && std::chrono::steady_clock::now() < deadline);
+         ++i) {
         set_do_events_pump([&calls] { calls.fetch_add(1); });
         set_do_events_pump({});
     }
     stop = true;
     pumping.join();
+    EXPECT_GE(calls.load(), 10);
     set_do_events_pump({});
     const int after = calls.load();
     do_events();

@@ -1,4 +1,5 @@
 // The check on the real window (offscreen), with sources of the test's own.
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTableWidgetItem>
 #include <QTextCursor>
@@ -403,7 +404,9 @@ void CheckTest::close_while_request_hangs() {
     MainWindow w;
     w.set_search_sources(
         {{"xz_baidu", [url](const Text& segment, const checker::ThresholdReader&, TextList&) {
-              web::http_request_winhttp(url + segment);
+              web::RequestOptions options;
+              options.timeout = 60;  // only the close can end it in time
+              web::http_request_winhttp(url + segment, options);
               return SourceReport{false, {}};
           }}});
     w.set_article_text("abc");
@@ -412,7 +415,10 @@ void CheckTest::close_while_request_hangs() {
     QTRY_VERIFY_WITH_TIMEOUT(server.accepted() >= 1, kLongWaitMs);
 
     // The request is cut off and the worker waited for; nothing is left running.
+    QElapsedTimer closing;
+    closing.start();
     QVERIFY(w.close());
+    QVERIFY2(closing.elapsed() < 20000, qPrintable(QString::number(closing.elapsed())));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
 }
