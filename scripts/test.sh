@@ -58,19 +58,37 @@ TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" \
     | tee "$logs/tsan"
 count "$logs/tsan"
 
-echo "== fuzzing (30 s per target)"
+echo "== fuzzing (30 s per target, $jobs at a time)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DMORVANE_BUILD_FUZZ=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF \
       -DMORVANE_WERROR=ON
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 # shellcheck disable=SC2086
 cmake --build build-fuzz -j "$jobs" --target $targets
+# Each target fuzzes on one core for its 30 s; the cores take targets side by side.
+fuzz() {
+    mkdir -p "build-fuzz/corpus/$1"
+    if build-fuzz/fuzz/"$1" -max_total_time=30 -max_len=4096 "build-fuzz/corpus/$1" \
+        2> "$logs/$1"; then
+        echo passed > "$logs/$1.result"
+    else
+        echo failed > "$logs/$1.result"
+    fi
+}
+running=0
+for t in $targets; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+    fuzz "$t" &
+    running=$((running + 1))
+done
+wait
 fuzz_passed=0
 fuzz_failed=0
 for t in $targets; do
-    mkdir -p "build-fuzz/corpus/$t"
-    if build-fuzz/fuzz/"$t" -max_total_time=30 -max_len=4096 "build-fuzz/corpus/$t" \
-        2> "$logs/$t"; then
+    if [ "$(cat "$logs/$t.result")" = passed ]; then
         fuzz_passed=$((fuzz_passed + 1))
     else
         fuzz_failed=$((fuzz_failed + 1))
