@@ -120,6 +120,8 @@ void CheckTest::number_boxes_reach_the_check() {
         QCOMPARE(cell(w, i + 1, 3), "");
     }
     QCOMPARE(*thresholds, std::vector<Text>(4, gbk(QStringLiteral(" ７x"))));
+    QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "80");
+    QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "100%");
 }
 
 void CheckTest::figure_and_count_reach_their_boxes() {
