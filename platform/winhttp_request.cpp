@@ -165,7 +165,9 @@ class CurlRequestObject final : public WinHttpRequest {
     void Open(const Text& method, const Text& url, bool async) override {
         request_.reset();
         response_.reset();
-        if (async || !is_token(method)) {
+        // A URL with a line break or a NUL is none, and no request goes out for it: the
+        // caller's Referer line holds the URL too, and would split there.
+        if (async || !is_token(method) || !is_field_value(url)) {
             return;
         }
         std::string wire = url_for_wire(url);

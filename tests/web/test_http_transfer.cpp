@@ -184,6 +184,22 @@ TEST_F(Transfer, HeaderValueWithBareLineFeedIsNotSent) {
     EXPECT_EQ(request.header("X-B"), "2");
 }
 
+// The caller's Referer line holds the URL: a line break in the URL would give it a header
+// line of its own. Such a URL is none, and nothing is sent.
+TEST_F(Transfer, UrlWithLineBreakOrNulSendsNothing) {
+    LoopbackServer server;
+    add_routes(server);
+    server.start();
+    for (const std::string& tail :
+         {std::string("\r\nX-Evil: 1"), std::string("\nX-Evil: 1"), std::string("\0X", 2)}) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        RequestOptions options;
+        EXPECT_TRUE(http_request_winhttp(server.url("/empty") + tail, options).empty());
+        EXPECT_EQ(options.status, 0);
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
 TEST_F(Transfer, ResponseHeaderLinesComeAsNameColonSpaceValue) {
     // Folded lines join their header (a continuation of blanks alone adds nothing), and
     // the blanks around a value are the server's own: a cookie sent without the space
