@@ -8,8 +8,6 @@
 // before each run), which also holds libcurl's buffers and the server threads.
 //
 //   bench_answer_memory
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -19,67 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_peak.h"
 #include "platform/http_transport.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/misbehaving_server.h"
 #include "web/http_winhttp.h"
 #include "web/http_wininet.h"
-
-namespace {
-
-// Counted on the measuring thread only: what the server threads allocate is not the
-// client's.
-thread_local bool counting = false;
-thread_local long long held = 0;
-thread_local long long peak = 0;
-
-void note_alloc(void* block) {
-    if (counting && block != nullptr) {
-        held += static_cast<long long>(malloc_usable_size(block));
-        peak = std::max(peak, held);
-    }
-}
-
-void note_free(void* block) {
-    if (counting && block != nullptr) {
-        held -= static_cast<long long>(malloc_usable_size(block));
-    }
-}
-
-void* counted_alloc(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    note_alloc(block);
-    return block;
-}
-
-void counted_free(void* block) noexcept {
-    note_free(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted_alloc(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_alloc(size);
-}
-void operator delete(void* block) noexcept {
-    counted_free(block);
-}
-void operator delete[](void* block) noexcept {
-    counted_free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    counted_free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    counted_free(block);
-}
 
 namespace {
 
@@ -108,11 +51,8 @@ template <typename Request>
 Peak measure(Request&& request) {
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
     const long long rss_before = status_kib("VmRSS:");
-    held = 0;
-    peak = 0;
-    counting = true;
-    const std::size_t body = request();
-    counting = false;
+    std::size_t body = 0;
+    const long long peak = bench::heap::peak_of([&] { body = request(); });
     return Peak{static_cast<double>(peak) / kMiB,
                 static_cast<double>(status_kib("VmHWM:") - rss_before) / 1024.0, body};
 }

@@ -19,6 +19,11 @@ inline double milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// How a figure stands against its target, for the printed line.
+inline const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

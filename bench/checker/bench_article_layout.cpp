@@ -102,10 +102,6 @@ double plain_table_cell(const QString& text) {
         [&] { table.clearContents(); });
 }
 
-const char* verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +154,7 @@ int main(int argc, char** argv) {
     const bool linear = growth <= 1.5 * floor_growth;
     std::printf("%-56s %6.2fx  (plain edit wrapping anywhere: %.2fx)  target <= %.2fx: %s\n",
                 "article box growth, 1 MiB / 128 KiB", growth, floor_growth, 1.5 * floor_growth,
-                verdict(linear));
+                bench::verdict(linear));
     std::printf("%-56s %6.2fx\n", "article box / wrapping anywhere, 1 MiB", against_floor);
     std::printf("%-56s %6.2fx\n", "article box / Qt's default wrap, 128 KiB", against_default);
     std::printf("%-56s %6.2fx\n", "article box / Qt's default wrap, Chinese, 1 MiB", chinese_ratio);

@@ -196,10 +196,6 @@ Article measure(int characters) {
     return a;
 }
 
-const char* verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,10 +243,10 @@ int main(int argc, char** argv) {
     const double against_batch = mark_large / batch_large;
     const double growth = mark_large / mark_small;
     std::printf("%-52s %6.2fx  target <= 2x: %s\n", "marking / plain batch edit, 100,000",
-                against_batch, verdict(against_batch <= 2));
+                against_batch, bench::verdict(against_batch <= 2));
     std::printf("%-52s %6.2fx  target <= 12x: %s\n", "marking growth, 100,000 / 10,000", growth,
-                verdict(growth <= 12));
+                bench::verdict(growth <= 12));
     std::printf("%-52s %6.2f ms  target <= 50 ms: %s\n", "longest dispatch, second check", dispatch,
-                verdict(dispatch <= 50));
+                bench::verdict(dispatch <= 50));
     return 0;
 }

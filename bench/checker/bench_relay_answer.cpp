@@ -8,8 +8,6 @@
 // allocator); the server's threads are not counted.
 //
 //   bench_relay_answer [rounds]
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_peak.h"
 #include "bench/timing.h"
 #include "checker/check/search_sources.h"
 #include "platform/http_transport.h"
@@ -24,52 +23,6 @@
 #include "tests/support/loopback_server.h"
 #include "web/encodings.h"
 #include "web/http_winhttp.h"
-
-namespace {
-
-thread_local bool counting = false;
-thread_local long long held = 0;
-thread_local long long peak = 0;
-
-void* counted_alloc(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (counting) {
-        held += static_cast<long long>(malloc_usable_size(block));
-        peak = std::max(peak, held);
-    }
-    return block;
-}
-
-void counted_free(void* block) noexcept {
-    if (counting && block != nullptr) {
-        held -= static_cast<long long>(malloc_usable_size(block));
-    }
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted_alloc(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_alloc(size);
-}
-void operator delete(void* block) noexcept {
-    counted_free(block);
-}
-void operator delete[](void* block) noexcept {
-    counted_free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    counted_free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    counted_free(block);
-}
 
 namespace {
 
@@ -85,13 +38,12 @@ struct Run {
 // Runs `work` on this thread with the counters reset.
 template <typename Work>
 Run measure(Work&& work) {
-    held = 0;
-    peak = 0;
-    counting = true;
-    const bench::Clock::time_point start = bench::Clock::now();
-    work();
-    const double ms = bench::milliseconds(bench::Clock::now() - start);
-    counting = false;
+    double ms = 0;
+    const long long peak = bench::heap::peak_of([&] {
+        const bench::Clock::time_point start = bench::Clock::now();
+        work();
+        ms = bench::milliseconds(bench::Clock::now() - start);
+    });
     return Run{static_cast<double>(peak) / kMiB, ms};
 }
 
