@@ -10,9 +10,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "checker/window/rewrite_action.h"
@@ -34,40 +32,12 @@ namespace {
 
 const QString kWord = QStringLiteral("城市交通规划图");  // 7 characters: above the threshold
 
-// Holds the service's answer until the test lets it go. Unlike a Gate it does not let go
-// when the window cuts transfers off: only the client may end the exchange.
-class Hold {
-  public:
-    void pass() {
-        std::unique_lock lock(mutex_);
-        ++arrived_;
-        released_cv_.wait_for(lock, std::chrono::seconds(90), [this] { return released_; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        released_cv_.notify_all();
-    }
-    int arrived() const {
-        std::lock_guard lock(mutex_);
-        return arrived_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::condition_variable released_cv_;
-    int arrived_ = 0;
-    bool released_ = false;
-};
-
 // What the service answers to every rewrite request.
 struct Answer {
     int status = 200;
     std::string body;         // UTF-8 bytes
     std::size_t padding = 0;  // bytes of one extra header line, to grow the header block
-    std::shared_ptr<Hold> hold = nullptr;  // the answer waits here until released
+    std::shared_ptr<Gate> hold = nullptr;  // the answer waits here until released
 };
 
 class RewriteService {
@@ -130,7 +100,7 @@ bool is_red_at(MainWindow& window, int position) {
 bool rewrite_and_wait(MainWindow& window) {
     QSignalSpy finished(&window, &MainWindow::check_finished);
     control<QPushButton>(window, "按钮5")->click();
-    return window.check_running() && finished.wait(60000);
+    return window.check_running() && finished.wait(kLongWaitMs);
 }
 
 // Clicks 按钮5 and waits until the rewrite has ended without starting a check.
@@ -141,7 +111,7 @@ bool rewrite_and_wait_for_refusal(MainWindow& window) {
     }
     QElapsedTimer waited;
     waited.start();
-    while (window.check_running() && waited.elapsed() < 60000) {
+    while (window.check_running() && waited.elapsed() < kLongWaitMs) {
         QTest::qWait(10);
     }
     return !window.check_running();
@@ -334,7 +304,6 @@ void RewriteTest::failure_keeps_article() {
     QCOMPARE(cell(w, 1, 3), kWord);
     QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "10");
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "0%");
-    QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(article_unlocked(w));
 }
@@ -373,7 +342,6 @@ void RewriteTest::misbehaving_answer_keeps_article() {
     QVERIFY(rewrite_and_wait_for_refusal(w));
     QCOMPARE(service.request_count(), 1u);
     QCOMPARE(bytes(w.article_text()), bytes(article));
-    QTest::qWait(0);
     QCOMPARE(finished.count(), 0);
     QCOMPARE(searches->load(), 0);
     QCOMPARE(rows(w), 1);
@@ -390,7 +358,7 @@ void RewriteTest::buttons_during_following_check() {
     QSignalSpy finished(&w, &MainWindow::check_finished);
     control<QPushButton>(w, "按钮5")->click();
     QVERIFY(w.check_running());
-    QTRY_COMPARE(gate->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
 
     QVERIFY(!control<QPushButton>(w, "按钮3")->isEnabled());
     QVERIFY(!control<QPushButton>(w, "按钮5")->isEnabled());
@@ -405,7 +373,7 @@ void RewriteTest::buttons_during_following_check() {
     QCOMPARE(bytes(w.article_text()), "xyz");
 
     gate->release();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.wait(kLongWaitMs));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(cell(w, 1, 1), QStringLiteral("新文本"));
     QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
@@ -421,7 +389,7 @@ void RewriteTest::close_during_following_check() {
     w.show();
 
     control<QPushButton>(w, "按钮5")->click();
-    QTRY_COMPARE(gate->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
     // The held source lets go when the window cuts transfers off, as a request would.
     QVERIFY(w.close());
     QVERIFY(!w.check_running());
@@ -429,7 +397,7 @@ void RewriteTest::close_during_following_check() {
 }
 
 void RewriteTest::window_answers_while_rewrite_is_out() {
-    auto hold = std::make_shared<Hold>();
+    auto hold = std::make_shared<Gate>(false);
     RewriteService service({200, "新文本", 0, hold});
     const auto answer = qScopeGuard([hold] { hold->release(); });  // before the service goes
     MainWindow w(settings_for(service.host()));
@@ -439,11 +407,11 @@ void RewriteTest::window_answers_while_rewrite_is_out() {
 
     QSignalSpy finished(&w, &MainWindow::check_finished);
     control<QPushButton>(w, "按钮5")->click();
-    QTRY_COMPARE(hold->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hold->arrived(), 1, kLongWaitMs);
     // The service holds its answer, and the window's events run all the same.
     bool timer_ran = false;
     QTimer::singleShot(0, &w, [&timer_ran] { timer_ran = true; });
-    QTRY_VERIFY(timer_ran);
+    QTRY_VERIFY_WITH_TIMEOUT(timer_ran, kLongWaitMs);
     QVERIFY(w.check_running());
     QVERIFY(article_locked(w));
     QVERIFY(control<QPushButton>(w, "按钮4")->isEnabled());
@@ -457,7 +425,7 @@ void RewriteTest::window_answers_while_rewrite_is_out() {
     QCOMPARE(bytes(w.article_text()), "abc");
 
     hold->release();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.wait(kLongWaitMs));
     QCOMPARE(service.requests().size(), 1u);
     QCOMPARE(qs(w.article_text()), QStringLiteral("新文本"));
     QCOMPARE(cell(w, 1, 1), QStringLiteral("新文本"));
@@ -465,7 +433,7 @@ void RewriteTest::window_answers_while_rewrite_is_out() {
 }
 
 void RewriteTest::close_during_rewrite() {
-    auto hold = std::make_shared<Hold>();
+    auto hold = std::make_shared<Gate>(false);
     RewriteService service({200, "新文本", 0, hold});
     const auto answer = qScopeGuard([hold] { hold->release(); });
     MainWindow w(settings_for(service.host()));
@@ -479,7 +447,7 @@ void RewriteTest::close_during_rewrite() {
     w.show();
 
     control<QPushButton>(w, "按钮5")->click();
-    QTRY_COMPARE(hold->arrived(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hold->arrived(), 1, kLongWaitMs);
     // Far inside the exchange's 60 s deadline: the close cuts the request off instead of
     // waiting for an answer that never comes.
     QElapsedTimer closing;

@@ -69,12 +69,16 @@ inline bool check_and_wait(MainWindow& window) {
 // Lets a test hold a source (on the worker) until the test releases it.
 class Gate {
   public:
-    // Called by the source: note the arrival, then wait for release.
-    // Like a request in flight, it also ends when the window cuts transfers off.
+    // Like a request in flight, a gate also lets go when the window cuts transfers off;
+    // one that stands for a server's answer lets go only when released, so that only the
+    // client can end the exchange.
+    explicit Gate(bool lets_go_on_abort = true) : lets_go_on_abort_(lets_go_on_abort) {}
+
+    // Called by the source (or the server): note the arrival, then wait for release.
     void pass() {
         std::unique_lock lock(mutex_);
         ++arrived_;
-        while (!released_ && !platform::transfers_aborted()) {
+        while (!released_ && !(lets_go_on_abort_ && platform::transfers_aborted())) {
             released_cv_.wait_for(lock, std::chrono::milliseconds(5));
         }
     }
@@ -91,6 +95,7 @@ class Gate {
     }
 
   private:
+    const bool lets_go_on_abort_;
     mutable std::mutex mutex_;
     std::condition_variable released_cv_;
     int arrived_ = 0;
