@@ -13,6 +13,7 @@
 #include "platform/wininet.h"
 #include "platform/wininet_cookie_store.h"
 #include "tests/support/capture_server.h"
+#include "tests/support/case_name.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/misbehaving_server.h"
 
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProxyListCase{"https_entry_plain", "https=P", false, false},
                     ProxyListCase{"second_entry_plain", "https=127.0.0.1:9 http=P", false, true},
                     ProxyListCase{"http_entry_secure", "http=P", true, false}),
-    [](const testing::TestParamInfo<ProxyListCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(CurlWinInet, CookieStoreKeepsUpdatesAndForgetsCookies) {
     LoopbackServer server;
@@ -361,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockCase{"content_length_short_of_the_body", "Content-Length: 0", kSmuggled},
                     BlockCase{"content_length_past_the_body", "content-length: 9", ""},
                     BlockCase{"transfer_encoding", "Transfer-Encoding: gzip", "abc"}),
-    [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 struct AgentCase {
     const char* name;
@@ -400,16 +401,16 @@ TEST_P(CurlWinInetAgents, AgentThatWouldBreakItsLineIsRefused) {
         << requests[0].head;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Agents, CurlWinInetAgents,
-    testing::Values(AgentCase{"plain", "Agent/1", "User-Agent: Agent/1"},
-                    AgentCase{"cr_lf", "Agent/1\r\nX-Two: 2", std::nullopt},
-                    AgentCase{"closing_cr_lf", "Agent/1\r\n", std::nullopt},
-                    AgentCase{"lf", "Agent/1\nX-Two: 2", std::nullopt},
-                    AgentCase{"cr", "Agent/1\rX-Two: 2", std::nullopt},
-                    AgentCase{"nul_ends_the_text", std::string("Agent/1\0\r\nX-Two: 2", 18),
-                              "User-Agent: Agent/1"}),
-    [](const testing::TestParamInfo<AgentCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Agents, CurlWinInetAgents,
+                         testing::Values(AgentCase{"plain", "Agent/1", "User-Agent: Agent/1"},
+                                         AgentCase{"cr_lf", "Agent/1\r\nX-Two: 2", std::nullopt},
+                                         AgentCase{"closing_cr_lf", "Agent/1\r\n", std::nullopt},
+                                         AgentCase{"lf", "Agent/1\nX-Two: 2", std::nullopt},
+                                         AgentCase{"cr", "Agent/1\rX-Two: 2", std::nullopt},
+                                         AgentCase{"nul_ends_the_text",
+                                                   std::string("Agent/1\0\r\nX-Two: 2", 18),
+                                                   "User-Agent: Agent/1"}),
+                         test_support::CaseName());
 
 struct VerbRefusal {
     const char* name;
@@ -438,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     Verbs, CurlWinInetBadVerbs,
     testing::Values(VerbRefusal{"request_inside", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET"},
                     VerbRefusal{"closing_cr_lf", "GET\r\n"}, VerbRefusal{"blank", "GET /x"}),
-    [](const testing::TestParamInfo<VerbRefusal>& info) { return info.param.name; });
+    test_support::CaseName());
 
 // A transfer that breaks off hands out what arrived, and then a failed read instead of
 // the end: only a body read to its end ends with a read of 0.

@@ -13,6 +13,7 @@
 
 #include "platform/do_events.h"
 #include "platform/text_ops.h"
+#include "tests/support/case_name.h"
 
 namespace platform {
 namespace {
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "A",
                  "a", 1, true, -1},
         FindCase{"nul_bytes_are_ordinary", "a\0b\0c"s, "\0c"s, 1, false, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // A reference that walks the text character by character and compares at every start.
 int walk_find(const Text& text, const Text& sought, int start, bool ignore_case) {
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "a", std::nullopt, 1},
                       BackwardCase{"empty_sought", "abc", "", std::nullopt, -1},
                       BackwardCase{"empty_text", "", "a", std::nullopt, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // replace_substring
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"empty_sought", "abc", "", "X", 1, -1, true, "abc"},
         ReplaceCase{"empty_text", "", "a", "X", 1, -1, true, ""},
         ReplaceCase{"whole_text", "abc", "abc", "", 1, -1, true, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ReplaceSubstring, DefaultsReplaceEveryOccurrenceWithNothing) {
     EXPECT_EQ(replace_substring("Kelbrit kelbrit", "KELBRIT"), " ");
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"case_sensitive", "aXbxc", "x", {"aXb", "c"}},
                       // B0 2C is one character: that comma is no delimiter.
                       SplitCase{"second_byte_skipped", "\xB0,a,b", ",", {"\xB0,a", "b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Cutting
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"space_inside_pair", "\xB0 ", "\xB0 "},
                       // B0 A1 is a pair, so the last A1 is no full-width space.
                       TrimCase{"a1_pair_misaligned", "\xB0\xA1\xA1", "\xB0\xA1\xA1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Numbers
@@ -363,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToIntCase{"max", "2147483647", kIntMax}, ToIntCase{"above_max", "2147483648", kIntMax},
         ToIntCase{"min", "-2147483648", kIntMin}, ToIntCase{"below_min", "-2147483649", kIntMin},
         ToIntCase{"very_long", "99999999999999999999999999", kIntMax}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ToText, FormatsNumbers) {
     EXPECT_EQ(to_text(0), "0");

@@ -1,4 +1,5 @@
 #include "platform/wire_url.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"LoneLeadByteAtTheEnd", "http://h/\xD6", "http://h/%D6"},
         WireCase{"AsciiRangeTrailByte", "http://h/\x81\x40[x]", "http://h/%E4%B8%82[x]"},
         WireCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/local_time.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UrlCase{"StopsAtNul", "a\0b"s, true, false, "a"},
                     UrlCase{"StopsAtNulUtf8", "a\0b"s, false, true, "%61"},
                     UrlCase{"OnlyNul", "\0"s, false, false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---- UTF-8 and code page 936 ---------------------------------------------------------
 
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"GbkPairWithoutCharacter", kToUtf8, "\xA2\xE3z", "?z"},
                     ConversionCase{"GbkStopsAtNul", kToUtf8, "\xD6\xD0\0\xD6\xD0"s,
                                    "\xE4\xB8\xAD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Code page 936 round trip over every one- and two-byte input: what decodes without a
 // substitute comes back unchanged, and the UTF-8 is always well formed.
@@ -306,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16Case{"SwappedPairToUtf8", {0x00, 0xDE, 0x3D, 0xD8}, 65001, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         Utf16Case{"SwappedPairTo936", {0x00, 0xDE, 0x3D, 0xD8}, 936, "??"},
         Utf16Case{"ReplacementCharTo936", {0xFD, 0xFF}, 936, "?"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Utf16ToMultibyte, AnsiCodePageIs936) {
     EXPECT_EQ(web::utf16_to_multibyte(ByteBuffer{0x2D, 0x4E, 0, 0}), "\xD6\xD0");
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         Base64Case{"fooba", "fooba", "Zm9vYmE="}, Base64Case{"foobar", "foobar", "Zm9vYmFy"},
         Base64Case{"HighBytes", "\xFF\xFE\xFD", "//79"}, Base64Case{"ZeroBytes", "\0\0"s, "AAA="},
         Base64Case{"Utf8Credentials", "user:p\xC3\xA4ss", "dXNlcjpww6Rzcw=="}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(Base64, LongInputHasNoLineBreaks) {
     const Text encoded = web::base64_encode(ByteBuffer(100, 0xAB));
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The base itself and a second before it.
         StampCase{"AtBase", 0, 0, "0000000000000", "0000000000"},
         StampCase{"BeforeBase", -1, 500, "-150000000000", "-150000000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(FixedClock, StampFollowsTheLocalZone) {
     // 04:00 UTC is 04:00 local in UTC: eight hours before the base's clock reading.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace web {
 namespace {
 
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"FreshFirst", "s=1", "n=2; m=3", "n=2; m=3; s=1", "n=2;m=3"},
         MergeCase{"FullWidthSpacesGo", "a=x\xA1\xA1y", "b=\xA1\xA1 2", "b=2; a=xy", "b=2"},
         MergeCase{"EmptyPieceStays", "a=1;;b=2", "", "a=1; ; b=2", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace web

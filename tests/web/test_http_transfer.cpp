@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/http_transport.h"
+#include "tests/support/case_name.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_winhttp.h"
 
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferMethods,
                                          MethodCase{"Put", 3, "put me", "PUT:put me"},
                                          MethodCase{"Options", 4, "", "OPTIONS:"},
                                          MethodCase{"Delete", 5, "", "DELETE:"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_support::CaseName());
 
 TEST_F(Transfer, CookiesAreSentExtractedAndMerged) {
     LoopbackServer server;
@@ -282,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{"EleventhFails", "/chain/10", false, 0, "", 11},
                     RedirectCase{"LoopIsStopped", "/loop", false, 0, "", 11},
                     RedirectCase{"SeeOtherTurnsPostIntoGet", "/see-other", false, 200, "end", 2}),
-    [](const testing::TestParamInfo<RedirectCase>& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(Transfer, RedirectFromHttpsToHttpIsNotFollowed) {
     LoopbackServer plain;
@@ -355,9 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransferTrust,
                          testing::Values(TrustCase{"Trusted", false, false, 200},
                                          TrustCase{"OtherCertificate", true, false, 0},
                                          TrustCase{"SelfSignedAgainstSystemStore", false, true, 0}),
-                         [](const testing::TestParamInfo<TrustCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         test_support::CaseName());
 
 TEST_F(Transfer, SilentServerEndsAtTheTimeout) {
     test_support::SilentServer silent;
@@ -400,9 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "http://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/"},
         UnreachableCase{"NotAUrl", "not a url"}, UnreachableCase{"EmptyUrl", ""},
         UnreachableCase{"OtherScheme", "file:///etc/passwd"}, UnreachableCase{"NoHost", "http://"}),
-    [](const testing::TestParamInfo<UnreachableCase>& info) {
-        return std::string(info.param.name);
-    });
+    test_support::CaseName());
 
 TEST_F(Transfer, ProxyReceivesCredentialsAndTheOriginDoesNot) {
     LoopbackServer origin;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/winhttp_request.h"
+#include "tests/support/case_name.h"
 #include "web/http_headers.h"
 #include "web/http_winhttp.h"
 
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                  join({{kDefaultTimeouts, kOpenGet, "Header =", kAccept, kReferer, kLanguage,
                         kAgent, "Send text:"},
                        kReads})}),
-    [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST_F(RequestObjectTest, ExtraHeadersReceiveTheAppendedDefaults) {
     RequestOptions options;
@@ -351,65 +352,65 @@ const Text kCookieHeaders =
     "Set-Cookie: b=3; path=/\r\nX-Other: Set-Cookie: z=9\r\nset-cookie: c=1\r\n"
     "Set-Cookie: d=4\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ReadBack,
-    testing::Values(ReplyCase{"CookiesAbsentNoMerge",
-                              {ByteBuffer{'x'}, kCookieHeaders, 200},
-                              std::nullopt,
-                              std::nullopt,
-                              ByteBuffer{'x'},
-                              200,
-                              "b=3; d=4",
-                              std::nullopt},
-                    ReplyCase{"MergeIntoGivenCookies",
-                              {ByteBuffer{'x'}, kCookieHeaders, 200},
-                              "a=1; b=2",
-                              std::nullopt,
-                              ByteBuffer{'x'},
-                              200,
-                              "b=3; d=4; a=1",
-                              "b=3; d=4; a=1"},
-                    ReplyCase{"MergeOffLeavesCookies",
-                              {ByteBuffer{'x'}, kCookieHeaders, 200},
-                              "a=1; b=2",
-                              false,
-                              ByteBuffer{'x'},
-                              200,
-                              "b=3; d=4",
-                              "a=1; b=2"},
-                    ReplyCase{"EmptyCookiesMergeToo",
-                              {ByteBuffer{}, "Server: t\r\n", 404},
-                              " a = 1 ",
-                              std::nullopt,
-                              ByteBuffer{},
-                              404,
-                              "a=1",
-                              "a=1"},
-                    ReplyCase{"NoBodyVariantIsEmpty",
-                              {std::nullopt, "", 0},
-                              std::nullopt,
-                              std::nullopt,
-                              ByteBuffer{},
-                              0,
-                              "",
-                              std::nullopt},
-                    ReplyCase{"StatusTruncatesTowardZero",
-                              {ByteBuffer{}, "", 302.9},
-                              std::nullopt,
-                              std::nullopt,
-                              ByteBuffer{},
-                              302,
-                              "",
-                              std::nullopt},
-                    ReplyCase{"StatusNotANumberIsZero",
-                              {ByteBuffer{}, "", std::numeric_limits<double>::quiet_NaN()},
-                              std::nullopt,
-                              std::nullopt,
-                              ByteBuffer{},
-                              0,
-                              "",
-                              std::nullopt}),
-    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, ReadBack,
+                         testing::Values(ReplyCase{"CookiesAbsentNoMerge",
+                                                   {ByteBuffer{'x'}, kCookieHeaders, 200},
+                                                   std::nullopt,
+                                                   std::nullopt,
+                                                   ByteBuffer{'x'},
+                                                   200,
+                                                   "b=3; d=4",
+                                                   std::nullopt},
+                                         ReplyCase{"MergeIntoGivenCookies",
+                                                   {ByteBuffer{'x'}, kCookieHeaders, 200},
+                                                   "a=1; b=2",
+                                                   std::nullopt,
+                                                   ByteBuffer{'x'},
+                                                   200,
+                                                   "b=3; d=4; a=1",
+                                                   "b=3; d=4; a=1"},
+                                         ReplyCase{"MergeOffLeavesCookies",
+                                                   {ByteBuffer{'x'}, kCookieHeaders, 200},
+                                                   "a=1; b=2",
+                                                   false,
+                                                   ByteBuffer{'x'},
+                                                   200,
+                                                   "b=3; d=4",
+                                                   "a=1; b=2"},
+                                         ReplyCase{"EmptyCookiesMergeToo",
+                                                   {ByteBuffer{}, "Server: t\r\n", 404},
+                                                   " a = 1 ",
+                                                   std::nullopt,
+                                                   ByteBuffer{},
+                                                   404,
+                                                   "a=1",
+                                                   "a=1"},
+                                         ReplyCase{"NoBodyVariantIsEmpty",
+                                                   {std::nullopt, "", 0},
+                                                   std::nullopt,
+                                                   std::nullopt,
+                                                   ByteBuffer{},
+                                                   0,
+                                                   "",
+                                                   std::nullopt},
+                                         ReplyCase{"StatusTruncatesTowardZero",
+                                                   {ByteBuffer{}, "", 302.9},
+                                                   std::nullopt,
+                                                   std::nullopt,
+                                                   ByteBuffer{},
+                                                   302,
+                                                   "",
+                                                   std::nullopt},
+                                         ReplyCase{"StatusNotANumberIsZero",
+                                                   {ByteBuffer{}, "",
+                                                    std::numeric_limits<double>::quiet_NaN()},
+                                                   std::nullopt,
+                                                   std::nullopt,
+                                                   ByteBuffer{},
+                                                   0,
+                                                   "",
+                                                   std::nullopt}),
+                         test_support::CaseName());
 
 struct ExtractCase {
     const char* name;
@@ -435,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"NoBlankAfterTheColon", "Set-Cookie:a=1", ""},  // no ": ", so no key
         ExtractCase{"RepeatsKept", "Set-Cookie: a=1\r\nSet-Cookie: a=1", "a=1; a=1"},
         ExtractCase{"FullWidthSpacesTrimmed", "Set-Cookie: \xA1\xA1k=v\xA1\xA1", "k=v"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace web

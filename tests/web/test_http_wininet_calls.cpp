@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/wininet.h"
+#include "tests/support/case_name.h"
 #include "web/http_wininet.h"
 
 namespace {
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  platform::INTERNET_FLAG_NO_COOKIES |
                                  platform::INTERNET_FLAG_NO_AUTO_REDIRECT,
                              443}),
-    [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 struct ProxyCase {
     const char* name;
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                               platform::INTERNET_OPEN_TYPE_PROXY, "http=10.0.0.1:3128", ""},
                     ProxyCase{"secure", "HTTPS://a.example/", "10.0.0.1:3128",
                               platform::INTERNET_OPEN_TYPE_PROXY, "10.0.0.1:3128", ""}),
-    [](const testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 struct HeaderCase {
     const char* name;
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"closing_line_break_after_every_default", 0,
                    "Accept: a\r\nReferer: r\r\nAccept-Language: l\r\n", std::nullopt, "GET",
                    kDefaultAgent, "Accept: a\r\nReferer: r\r\nAccept-Language: l"}),
-    [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(WinInetCalls, GetSendsNoBodyAndLeavesBodyBytesAlone) {
     RequestOptions options;
@@ -431,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"open", true, false, false, {}},
                     FailureCase{"connect", false, true, false, {kInternet}},
                     FailureCase{"request", false, false, true, {kConnection, kInternet}}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 struct RefusalCase {
     const char* name;
@@ -486,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The URL goes into the Referer line as it is.
         RefusalCase{"url_with_a_line", 0, "\r\nX-Evil: 1", "", std::nullopt},
         RefusalCase{"cookies_with_a_line", 0, "", "", Text("a=1\r\nX-Evil: 1")}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(WinInetCalls, FailedExchangeGivesEmptyResultsAndClosesEverything) {
     RequestOptions options;
@@ -570,6 +571,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Text("b=3; c=4; a=1")},
         CookieCase{"empty_cookies_still_merge", Text(), std::nullopt, "b=3; c=4", Text("b=3; c=4")},
         CookieCase{"merge_switched_off", Text("a=1"), false, "b=3; c=4", Text("a=1")}),
-    [](const testing::TestParamInfo<CookieCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 }  // namespace

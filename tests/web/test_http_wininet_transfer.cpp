@@ -10,6 +10,7 @@
 #include "platform/wininet.h"
 #include "platform/wininet_cookie_store.h"
 #include "tests/support/capture_server.h"
+#include "tests/support/case_name.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_wininet.h"
 
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "User-Agent: Mine/2"},
         WireCase{"request_in_the_body_stays_body", 1, "/x", "", kSecondRequest,
                  "Content-Length: 33"}),
-    [](const testing::TestParamInfo<WireCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(WinInetTransfer, ResponseHeadersAndCookiesMergedWithTheSentOnes) {
     LoopbackServer server;

@@ -10,6 +10,7 @@
 #include "platform/curl_wininet.h"
 #include "platform/http_transport.h"
 #include "platform/wininet_cookie_store.h"
+#include "tests/support/case_name.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/misbehaving_server.h"
 #include "web/http_winhttp.h"
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "RequestObjectChunksOver"},
                     CapCase{Road::wininet, true, kCap, true, "WinInetLengthAtCap"},
                     CapCase{Road::wininet, false, kCap + 1, false, "WinInetChunksOver"}),
-    [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 class Trickle : public Misbehaving, public testing::WithParamInterface<Road> {};
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{Misbehaviour::bad_chunk, Road::request_object, "RequestObjectBadChunk"},
                     CutCase{Misbehaviour::reset_midway, Road::wininet, "WinInetReset"},
                     CutCase{Misbehaviour::bad_chunk, Road::wininet, "WinInetBadChunk"}),
-    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 // A whole answer still counts as whole, with a length or in chunks, on both roads.
 TEST_F(Misbehaving, WholeAnswerIsComplete) {
@@ -298,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LineBreakCase{"HeaderWithCr", std::nullopt, "X-A: 1\rInjected: yes"},
                     LineBreakCase{"LineWithoutColon", std::nullopt, "X-A: 1\r\nInjected"},
                     LineBreakCase{"NameWithBlank", std::nullopt, "X A: 1"}),
-    [](const testing::TestParamInfo<LineBreakCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 // Resolving and connecting share one time-out: a server that takes the connection and
 // never starts TLS costs one time-out, not two. 3 s leaves a loaded machine 2.5 s between

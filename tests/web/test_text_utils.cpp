@@ -10,6 +10,7 @@
 
 #include "platform/do_events.h"
 #include "platform/text_ops.h"
+#include "tests/support/case_name.h"
 #include "web/text_utils.h"
 
 namespace web {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{"ff_run", "\xFF\xFF\xFF", {"\xFF\xFF", "\xFF"}},
                       CharacterCase{"chinese", "\xD6\xD0\xCE\xC4", {"\xD6\xD0", "\xCE\xC4"}},
                       CharacterCase{"nul_bytes", "a\0\xB0\0"s, {"a", "\0"s, "\xB0\0"s}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(CharacterRule, TenMegabyteText) {
     // Pairs, CR LF and single bytes mixed, five bytes to three characters.
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenCase{"empty_left", "[a]", "", "]", 1, false, ""},
         BetweenCase{"empty_right", "[a]", "[", "", 1, false, ""},
         BetweenCase{"text_cut_inside_pair", "[a]\xB0", "[", "\xB0", 1, false, "a]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // text_left_of and text_after_last
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftOfCase{"start_below_one", "a:b:c", ":", -1, "a"},
                       LeftOfCase{"marker_in_second_byte", "\xB0:a", ":", 1, ""},
                       LeftOfCase{"empty_marker", "abc", "", 1, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct AfterLastCase {
     const char* name;
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         AfterLastCase{"start_zero", "a,b,c", ",", 0, ""},
         AfterLastCase{"marker_in_second_byte", "a,\xB0,b", ",", std::nullopt, "\xB0,b"},
         AfterLastCase{"empty_marker", "abc", "", std::nullopt, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // extract_all_between
@@ -296,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\xD6\xD0\xCE\xC4"}},
         ExtractCase{"empty_left_marker", "<em>a</em>", "", "</em>", {}, {}},
         ExtractCase{"empty_right_marker", "<em>a</em>", "<em>", "", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(ExtractAllBetween, PumpsThreeTimesAfterEveryPieceKeptOrNot) {
     int calls = 0;

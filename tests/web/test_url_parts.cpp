@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 using web::Text;
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\xC4"
                 "Ab.com",
                 80, "/\xD6\xD0P"}),
-    [](const testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 struct HostOptionCase {
     const char* name;
@@ -121,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostOptionCase{"level_huge_keeps_whole", "http://a.b.c/", false, false, 2147483647,
                        "a.b.c"},
         HostOptionCase{"level_empty", "", false, false, 1, ""}),
-    [](const testing::TestParamInfo<HostOptionCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 }  // namespace

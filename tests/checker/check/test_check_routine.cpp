@@ -1,6 +1,7 @@
 // The check on its own, against recording controls instead of the window: no Qt, no
 // threads. What only the window shows is tested in tests/checker/window/.
 #include "checker/check/check_routine.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"LengthBeyondTheArticle", "ab\r\n中文", 36, {"ab\r\n中文"}, "5"},
         CutCase{"MixedBy36", mixed(0, 80), 36, {mixed(0, 36), mixed(36, 36), mixed(72, 8)}, "80"},
         CutCase{"Empty", "", 36, {}, "0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 struct FigureCase {
     int clean;
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "http://127.0.0.1/so360"},
                       RowCase{"RelaysAddressIsNoPage", {}, {}, {"bcdefgh"}, 1, "bcdefgh", ""},
                       RowCase{"NoRedWord", {}, {}, {}, 0, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 TEST(CheckSources, EmptyWordsKeepTheirSeparators) {
     FakeControls controls;
@@ -362,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"OneSourceAnswered", true, "nnn", "yyy", {0, 1, 0}, "66.67%"},
         AnswerCase{"SegmentNobodyAnsweredNotCounted", true, "ynn", "nny", {0, {}, 0}, "100%"},
         AnswerCase{"NoSourceTicked", false, "nnn", "nnn", {0, 0, 0}, "100%"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::CaseName());
 
 // Marking and the end of the check.
 

@@ -1,5 +1,6 @@
 // The red-word filter on its own: candidates in, red words out.
 #include "checker/check/red_word_filter.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"早先的词", kRoad},
                    {"早先的词", kRoad, kRoad}},
         FilterCase{"NoCandidates", "6", {}, kArticle, {"早先的词"}, {"早先的词"}}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(RedWordFilterThreshold, IsReadAnewForEveryCandidate) {
     // The box changes between candidates: the second phrase meets a threshold of 100.
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A repeat still takes its turn at the box: "xyz" meets the third read.
         BoxReadsCase{
             "RepeatsReadTheBoxToo", {"0", "100", "0"}, {"abc", "abc", "xyz"}, {"abc", "xyz"}}),
-    [](const ::testing::TestParamInfo<BoxReadsCase>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST(PhraseFilterCopies, ACopiedPhraseOutlivesItsBuffer) {
     // One scratch buffer holds phrase after phrase, as the relay's marker removal does.

@@ -1,6 +1,7 @@
 // The six search sources against loopback services: what each service receives, how
 // each reads its answer, and what a failed or broken answer leaves behind.
 #include "checker/check/search_sources.h"
+#include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "/s?q=", "&page=1&by=prev&from=smor&safe=1", true},
                       Engine{"Weixin", checker::query_weixin, false,
                              "/weixin?type=2&s_from=input&ie=utf8&query=", "", true}),
-    [](const ::testing::TestParamInfo<Engine>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(SearchSources, SogouStampIsTheMomentOfTheRequest) {
     TextList red_words;
@@ -352,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
             "InvalidUtf8", "6", "\xFF\r\n\xC3" + kRoad + "||" + kRoad + "||\xE4", 200, {kRoad}},
         // The status is not looked at for the phrases.
         RelayAnswer{"ErrorStatusReadLikeAnyAnswer", "6", "x\r\nabcdefgh", 500, {"abcdefgh"}}),
-    [](const ::testing::TestParamInfo<RelayAnswer>& info) { return info.param.name; });
+    test_support::CaseName());
 
 // The last line read in one pass: how it is split, what a marker does to a phrase and to
 // its repeats, and the box read once for every phrase in its turn.
@@ -417,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "abcdefgh<!--red_end-->||xyz<!--red_end-->",
                   {"xyz", "abcdefgh"},
                   2}),
-    [](const ::testing::TestParamInfo<RelayLine>& info) { return info.param.name; });
+    test_support::CaseName());
 
 TEST_F(SearchSources, RelayThatRefusesAddsNothing) {
     Settings settings = loopback_settings();
