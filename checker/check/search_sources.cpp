@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -66,10 +67,13 @@ Text encoded_segment(const Text& segment) {
 }
 
 // GETs `url` with `timeout` for each phase; the body (up to its first zero byte) and
-// whether the status was 2xx.
+// whether the status was 2xx. Below 1 s the request's default of 15 s stands in (-1
+// included, which would keep the request object's own time-outs); beyond what an int
+// holds, the longest bound.
 std::pair<Text, bool> fetch(const Text& url, std::chrono::seconds timeout) {
     web::RequestOptions options;  // beside the time-out only the status is read back
-    options.timeout = static_cast<int>(timeout.count());
+    options.timeout = static_cast<int>(
+        std::clamp<std::chrono::seconds::rep>(timeout.count(), 0, std::numeric_limits<int>::max()));
     const Text body = platform::to_text(web::http_request_winhttp(url, options));
     return {body, options.status >= 200 && options.status <= 299};
 }

@@ -25,7 +25,7 @@ struct Settings {
     // The relay is reached on port 8888 unless the address carries its own ":port".
     std::string relay_host = MORVANE_RELAY_HOST;
     // Each phase of a search request (the five engines and the relay) ends after this;
-    // below 1 s stands for 15 s.
+    // any value below 1 s, negative ones included, stands for 15 s.
     std::chrono::seconds search_timeout{15};
 
     std::string rewrite_host = MORVANE_REWRITE_HOST;  // may carry ":port"

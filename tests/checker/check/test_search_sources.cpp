@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/http_transport.h"
+#include "platform/winhttp_request.h"
 #include "tests/support/gbk_text.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_certificate.h"
@@ -474,5 +476,62 @@ TEST_F(SearchSources, TableReadsTheThresholdThroughItsReader) {
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(red_words, gbk_list({"abc"}));
 }
+
+// The time-out every source's request is given: the setting's, and 15 s for any value
+// below 1 s, so that no setting leaves a request to the object's own time-outs.
+class TimeoutRecorder : public platform::WinHttpRequest {
+  public:
+    void SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int receive_ms) override {
+        calls.push_back(std::to_string(resolve_ms) + " " + std::to_string(connect_ms) + " " +
+                        std::to_string(send_ms) + " " + std::to_string(receive_ms));
+    }
+    void SetProxy(int, const Text&) override {}
+    void Open(const Text&, const Text&, bool) override {}
+    void Option(int, int) override {}
+    void SetRequestHeader(const Text&, const Text&) override {}
+    void Send(const Text&) override {}
+    void Send(const platform::ByteBuffer&) override {}
+    std::optional<platform::ByteBuffer> ResponseBody() override { return std::nullopt; }
+    Text GetallResponseHeaders() override { return {}; }
+    double Status() override { return 0; }
+
+    std::vector<std::string> calls;
+};
+
+struct TimeoutCase {
+    const char* name;
+    long long seconds;
+    std::string timeouts;  // what SetTimeouts is called with
+};
+
+class SearchTimeouts : public ::testing::TestWithParam<TimeoutCase> {
+  protected:
+    void TearDown() override { platform::set_request_object_factory(nullptr); }
+};
+
+TEST_P(SearchTimeouts, EverySourceAsksForTheSetting) {
+    Settings settings;
+    settings.search_timeout = std::chrono::seconds(GetParam().seconds);
+    for (const checker::SearchSource& source : checker::make_search_sources(settings)) {
+        SCOPED_TRACE(source.check_box);
+        auto recorder = std::make_shared<TimeoutRecorder>();
+        platform::set_request_object_factory([recorder](const Text&) { return recorder; });
+        TextList red_words;
+        source.query(gbk("段"), threshold("6"), red_words);
+        EXPECT_EQ(recorder->calls, std::vector<std::string>{GetParam().timeouts});
+    }
+}
+
+const std::string kFifteen = "15000 15000 15000 15000";
+const std::string kLongest = std::to_string(INT_MAX) + " " + std::to_string(INT_MAX) + " " +
+                             std::to_string(INT_MAX) + " " + std::to_string(INT_MAX);
+
+INSTANTIATE_TEST_SUITE_P(Settings, SearchTimeouts,
+                         ::testing::Values(TimeoutCase{"Two", 2, "2000 2000 2000 2000"},
+                                           TimeoutCase{"Zero", 0, kFifteen},
+                                           TimeoutCase{"MinusOne", -1, kFifteen},
+                                           TimeoutCase{"MinusTwo", -2, kFifteen},
+                                           TimeoutCase{"BeyondInt", 4294967295LL, kLongest}),
+                         test_support::CaseName());
 
 }  // namespace
