@@ -486,7 +486,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"content_length", 1, "", "Content-Length: 3", std::nullopt},
         // The URL goes into the Referer line as it is.
         RefusalCase{"url_with_a_line", 0, "\r\nX-Evil: 1", "", std::nullopt},
-        RefusalCase{"cookies_with_a_line", 0, "", "", Text("a=1\r\nX-Evil: 1")}),
+        RefusalCase{"cookies_with_a_line", 0, "", "", Text("a=1\r\nX-Evil: 1")},
+        // Cookies that name "Cookie:" go on a line of their own as they are; past their
+        // start, that line is no "Name: value".
+        RefusalCase{"cookies_naming_cookie_after_their_start", 0, "", "",
+                    Text("a=1; Cookie: b=2")}),
     test_support::CaseName());
 
 TEST_F(WinInetCalls, FailedExchangeGivesEmptyResultsAndClosesEverything) {

@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OriginalityFigure,
                          ::testing::Values(FigureCase{1, 3, "33.33%"}, FigureCase{2, 3, "66.67%"},
                                            FigureCase{3, 3, "100%"}, FigureCase{0, 3, "0%"},
                                            FigureCase{1, 8, "12.5%"}, FigureCase{1, 32, "3.13%"},
-                                           FigureCase{0, 0, ""}),
+                                           // Halves that the division leaves a hair below .5
+                                           FigureCase{23, 160, "14.38%"},
+                                           FigureCase{41, 160, "25.63%"}, FigureCase{0, 0, ""}),
                          [](const auto& info) {
                              return std::to_string(info.param.clean) + "Of" +
                                     std::to_string(info.param.checked);
@@ -318,7 +320,7 @@ TEST(CheckSources, EmptyWordsKeepTheirSeparators) {
 struct AnswerCase {
     const char* name;
     bool ticked;
-    std::string baidu;  // per segment a, b, c: y answered, n failed
+    std::string baidu;  // per segment a, b, c: y answered, n failed, e failed with a page
     std::string so360;
     std::vector<std::optional<int>> counts;
     std::string figure;
@@ -331,8 +333,10 @@ TEST_P(CheckAnswers, UnansweredSegmentsAreUnchecked) {
     const auto source = [](std::string box, std::string answers) {
         return SearchSource{std::move(box), [answers](const Text& segment, const ThresholdReader&,
                                                       TextList& red_words) {
-                                const bool answered = answers.at(segment[0] - 'a') == 'y';
-                                if (answered && segment == "b") {
+                                const char answer = answers.at(segment[0] - 'a');
+                                const bool answered = answer == 'y';
+                                // An error page is read like any other: its highlight counts.
+                                if (answer != 'n' && segment == "b") {
                                     red_words.push_back(segment);
                                 }
                                 return SourceReport{answered, "http://127.0.0.1/"};
@@ -362,6 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"EveryRequestFailed", true, "nnn", "nnn", {{}, {}, {}}, ""},
         AnswerCase{"OneSourceAnswered", true, "nnn", "yyy", {0, 1, 0}, "66.67%"},
         AnswerCase{"SegmentNobodyAnsweredNotCounted", true, "ynn", "nny", {0, {}, 0}, "100%"},
+        AnswerCase{"FailedAnswerWithARedWordChecked", true, "nen", "nnn", {{}, 1, {}}, "0%"},
         AnswerCase{"NoSourceTicked", false, "nnn", "nnn", {0, 0, 0}, "100%"}),
     test_support::CaseName());
 
