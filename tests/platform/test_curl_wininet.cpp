@@ -14,6 +14,7 @@
 #include "platform/wininet_cookie_store.h"
 #include "tests/support/capture_server.h"
 #include "tests/support/case_name.h"
+#include "tests/support/long_wait.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/misbehaving_server.h"
 
@@ -500,12 +501,11 @@ TEST_F(CurlWinInet, AbortEndsATransferWaitingOnASilentServer) {
     std::thread transfer([&] {
         sent = platform::HttpSendRequestA(h.request.get(), std::string(), 0, std::string(), 0);
     });
-    while (silent.accepted() == 0) {
-        std::this_thread::yield();
-    }
+    const bool connected = test_support::wait_until([&] { return silent.accepted() > 0; });
     platform::abort_all_transfers();
     transfer.join();
     platform::resume_transfers();
+    EXPECT_TRUE(connected) << "the transfer never reached the silent server";
     EXPECT_FALSE(sent);
     EXPECT_EQ(read_all(h.request.get()), "");
 }

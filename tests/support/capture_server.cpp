@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tests/support/long_wait.h"
+
 namespace test_support {
 namespace {
 
@@ -295,7 +297,9 @@ std::vector<std::string> CaptureServer::take() {
     std::unique_lock lock(mutex_);
     const unsigned long long ticket = ++take_requests_;
     wake();
-    drained_.wait(lock, [&] { return takes_served_ >= ticket; });
+    if (!drained_.wait_for(lock, kLongWait, [&] { return takes_served_ >= ticket; })) {
+        throw std::runtime_error("capture server: its thread did not hand over what it read");
+    }
     std::vector<std::string> taken;
     for (auto& [id, connection] : connections_) {
         if (!connection.received.empty()) {

@@ -8,6 +8,7 @@
 
 #include "platform/http_transport.h"
 #include "tests/support/case_name.h"
+#include "tests/support/long_wait.h"
 #include "tests/support/loopback_server.h"
 #include "web/http_winhttp.h"
 
@@ -441,12 +442,11 @@ TEST_F(Transfer, AbortEndsAHangingTransferAndLaterOnesUntilResumed) {
         http_request_winhttp(silent.url("/"), options);
         done = true;
     });
-    while (silent.accepted() == 0) {
-        std::this_thread::yield();
-    }
+    const bool connected = test_support::wait_until([&] { return silent.accepted() > 0; });
     const auto started = Clock::now();
     platform::abort_all_transfers();
     worker.join();
+    EXPECT_TRUE(connected) << "the transfer never reached the silent server";
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));  // not the 60 s time-out
     EXPECT_TRUE(done);
     EXPECT_EQ(options.status, 0);

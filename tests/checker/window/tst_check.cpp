@@ -317,7 +317,7 @@ void CheckTest::state_during_check() {
     QCOMPARE(control<QLineEdit>(w, "编辑框2")->text(), "100%");
 
     gate->release();
-    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY2(finished.wait(kLongWaitMs), "the check did not finish within the long wait");
     QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
     QVERIFY(control<QPushButton>(w, "按钮5")->isEnabled());
     QCOMPARE(control<QLineEdit>(w, "编辑框1")->text(), "4");
@@ -349,7 +349,7 @@ void CheckTest::second_start_is_refused() {
     QVERIFY(!w.start_check());
     control<QPushButton>(w, "按钮3")->click();
     control<QPushButton>(w, "按钮5")->click();
-    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY2(finished.wait(kLongWaitMs), "the check did not finish within the long wait");
     QVERIFY(!w.check_running());  // no second check behind the first
     QCOMPARE(finished.count(), 1);
     QCOMPARE(calls->load(), 3);  // one check: one call per segment
@@ -387,7 +387,7 @@ void CheckTest::user_edits_during_check() {
     w.set_article_text(gbk(QStringLiteral("全新的文字")));
     control<QCheckBox>(w, "xz_360")->setChecked(false);
     gate->release();
-    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY2(finished.wait(kLongWaitMs), "the check did not finish within the long wait");
 
     QCOMPARE(rows(w), 3);  // the segments of the text that was read
     QCOMPARE(cell(w, 1, 1), original.left(36));
@@ -420,7 +420,8 @@ void CheckTest::close_while_request_hangs() {
     QElapsedTimer closing;
     closing.start();
     QVERIFY(w.close());
-    QVERIFY2(closing.elapsed() < 20000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY2(closing.elapsed() < 20000,
+             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
 }

@@ -373,7 +373,7 @@ void RewriteTest::buttons_during_following_check() {
     QCOMPARE(bytes(w.article_text()), "xyz");
 
     gate->release();
-    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY2(finished.wait(kLongWaitMs), "the check did not finish within the long wait");
     QCOMPARE(finished.count(), 1);
     QCOMPARE(cell(w, 1, 1), QStringLiteral("新文本"));
     QVERIFY(control<QPushButton>(w, "按钮3")->isEnabled());
@@ -391,7 +391,12 @@ void RewriteTest::close_during_following_check() {
     control<QPushButton>(w, "按钮5")->click();
     QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
     // The held source lets go when the window cuts transfers off, as a request would.
+    QElapsedTimer closing;
+    closing.start();
     QVERIFY(w.close());
+    QVERIFY2(!gate->timed_out(), "the close did not cut off the source it was waiting for");
+    QVERIFY2(closing.elapsed() < 20000,
+             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
 }
@@ -425,7 +430,7 @@ void RewriteTest::window_answers_while_rewrite_is_out() {
     QCOMPARE(bytes(w.article_text()), "abc");
 
     hold->release();
-    QVERIFY(finished.wait(kLongWaitMs));
+    QVERIFY2(finished.wait(kLongWaitMs), "the check did not finish within the long wait");
     QCOMPARE(service.requests().size(), 1u);
     QCOMPARE(qs(w.article_text()), QStringLiteral("新文本"));
     QCOMPARE(cell(w, 1, 1), QStringLiteral("新文本"));
@@ -453,7 +458,8 @@ void RewriteTest::close_during_rewrite() {
     QElapsedTimer closing;
     closing.start();
     QVERIFY(w.close());
-    QVERIFY(closing.elapsed() < 20000);
+    QVERIFY2(closing.elapsed() < 20000,
+             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
     QCOMPARE(bytes(w.article_text()), "abc");

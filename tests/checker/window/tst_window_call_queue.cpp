@@ -11,39 +11,56 @@
 #include <vector>
 
 #include "checker/window/window_call_queue.h"
+#include "tests/support/long_wait.h"
 
 using checker::WindowCallQueue;
 
 namespace {
 
-// Long enough for a loaded machine, short of "never".
-constexpr std::chrono::milliseconds kLongWait{30000};
+using test_support::kLongWait;
+using test_support::wait_until;
 
-// Polls `condition` without running the window's events; false if it never held.
-template <class Condition>
-bool wait_until(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Runs `work` on a worker thread and keeps the window's events going until it is done.
+// Runs `work` on a worker thread and keeps the window's events going until it is done;
+// false if it was not done within kLongWait, after stopping `calls` to release it.
 template <class Work>
-void on_worker_while_pumping(Work work) {
+bool on_worker_while_pumping(WindowCallQueue& calls, Work work) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         work();
         done = true;
     });
-    while (!done) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    const bool in_time = done;
+    if (!in_time) {
+        calls.stop();
+    }
     worker.join();
+    return in_time;
+}
+
+// Waits for a worker started with std::async, whose future would otherwise wait for it
+// unbounded when the test returns early; false if it did not end within kLongWait. A
+// late worker is then given the window's events, which run what it waits for, so the
+// test can fail; one that still does not end stops the program with a message.
+template <class Result>
+bool ended_in_time(std::future<Result>& worker) {
+    if (worker.wait_for(kLongWait) == std::future_status::ready) {
+        return true;
+    }
+    // Short of Qt Test's watchdog, so this message is the one that names the fault.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (worker.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            qFatal(
+                "the worker is still blocked in the queue after stop() and the window's "
+                "events");
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return false;
 }
 
 }  // namespace
@@ -65,7 +82,7 @@ void WindowCallQueueTest::calls_run_in_order_on_the_window_thread() {
     std::atomic<bool> refused{false};
     QThread* window_thread = QThread::currentThread();
 
-    on_worker_while_pumping([&] {
+    const bool in_time = on_worker_while_pumping(calls, [&] {
         // More writes than may wait at once, with reads between them.
         for (int i = 0; i < 200; ++i) {
             if (i % 50 == 49) {
@@ -83,6 +100,7 @@ void WindowCallQueueTest::calls_run_in_order_on_the_window_thread() {
         refused = refused || !calls.call([] {});
     });
 
+    QVERIFY2(in_time, "the worker's operations did not all run within the long wait");
     QVERIFY(!refused);
     QVERIFY(!wrong_thread);
     QCOMPARE(ran.size(), std::size_t(200));
@@ -124,10 +142,10 @@ void WindowCallQueueTest::stop_releases_a_blocked_worker() {
     });
     // stop() must find the worker blocked: a worker that had not got there yet would
     // be refused at once and prove nothing.
-    QVERIFY(wait_until([&] { return calls.waiting_callers() == 1; }));
+    const bool blocked = wait_until([&] { return calls.waiting_callers() == 1; });
     calls.stop();
-
-    QCOMPARE(worker.wait_for(kLongWait), std::future_status::ready);
+    QVERIFY2(ended_in_time(worker), "stop() did not release the waiting worker");
+    QVERIFY2(blocked, "the worker never waited inside the queue");
     QVERIFY(!worker.get());
     QCOMPARE(calls.waiting_callers(), std::size_t(0));
     // Nothing that was pending runs after stop(), not even once events flow again.
@@ -147,7 +165,7 @@ void WindowCallQueueTest::calls_after_stop_return_at_once() {
         const bool read = calls.call([&] { return ++ran; }).has_value();
         return posted || read;
     });
-    QCOMPARE(worker.wait_for(kLongWait), std::future_status::ready);
+    QVERIFY2(ended_in_time(worker), "a call after stop() waited for the window's thread");
     QVERIFY(!worker.get());
     QVERIFY(!calls.post([&] { ++ran; }));  // the window's own thread too
     QCOMPARE(ran.load(), 0);
@@ -155,7 +173,9 @@ void WindowCallQueueTest::calls_after_stop_return_at_once() {
     // Once restarted, operations run again.
     calls.restart();
     std::optional<int> after_restart;
-    on_worker_while_pumping([&] { after_restart = calls.call([&] { return ++ran; }); });
+    QVERIFY2(
+        on_worker_while_pumping(calls, [&] { after_restart = calls.call([&] { return ++ran; }); }),
+        "a call after restart() did not run within the long wait");
     QCOMPARE(after_restart, std::optional<int>(1));
 }
 

@@ -20,6 +20,7 @@
 #include "checker/window/qt_text.h"
 #include "checker/window/result_grid.h"
 #include "platform/http_transport.h"
+#include "tests/support/long_wait.h"
 
 namespace fixture {
 
@@ -28,7 +29,7 @@ using platform::Text;
 using platform::TextList;
 
 // How long a wait for the worker may take on a loaded machine, well short of "never".
-constexpr int kLongWaitMs = 60000;
+constexpr int kLongWaitMs = static_cast<int>(test_support::kLongWait.count());
 
 inline Text gbk(const QString& s) {
     return checker::text_from_qstring(s);
@@ -74,11 +75,18 @@ class Gate {
     // client can end the exchange.
     explicit Gate(bool lets_go_on_abort = true) : lets_go_on_abort_(lets_go_on_abort) {}
 
-    // Called by the source (or the server): note the arrival, then wait for release.
+    // Called by the source (or the server): note the arrival, then wait for release. A
+    // gate nobody lets go of gives up after kLongWaitMs and says so (timed_out()), so the
+    // thread it holds goes on and the test fails instead of hanging.
     void pass() {
         std::unique_lock lock(mutex_);
         ++arrived_;
+        const auto deadline = std::chrono::steady_clock::now() + test_support::kLongWait;
         while (!released_ && !(lets_go_on_abort_ && platform::transfers_aborted())) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                timed_out_ = true;
+                return;
+            }
             released_cv_.wait_for(lock, std::chrono::milliseconds(5));
         }
     }
@@ -93,6 +101,11 @@ class Gate {
         std::lock_guard lock(mutex_);
         return arrived_;
     }
+    // Whether a pass() gave up waiting: neither a release nor an abort came in time.
+    bool timed_out() const {
+        std::lock_guard lock(mutex_);
+        return timed_out_;
+    }
 
   private:
     const bool lets_go_on_abort_;
@@ -100,6 +113,7 @@ class Gate {
     std::condition_variable released_cv_;
     int arrived_ = 0;
     bool released_ = false;
+    bool timed_out_ = false;
 };
 
 }  // namespace fixture
