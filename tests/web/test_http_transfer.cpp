@@ -10,6 +10,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/long_wait.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/redirect_carry.h"
 #include "web/http_winhttp.h"
 
 namespace web {
@@ -304,24 +305,21 @@ TEST_F(Transfer, RedirectFromHttpsToHttpIsNotFollowed) {
     EXPECT_EQ(plain.request_count(), 0u);
 }
 
-TEST_F(Transfer, CookieIsNotCarriedToAnotherHostOnRedirect) {
-    LoopbackServer other;
-    add_routes(other);
-    other.start();
-    LoopbackServer first;
-    const std::string target = other.url("/empty");
-    first->Get("/away", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect(target, 302);
-    });
-    first.start();
+class TransferRedirectCarry : public Transfer,
+                              public testing::WithParamInterface<test_support::CarryCase> {};
 
+TEST_P(TransferRedirectCarry, CookieAndLoginStayWithTheirHost) {
+    test_support::RedirectPair servers(GetParam().same_server);
     RequestOptions options;
-    options.cookies = "session=secret";
-    http_request_winhttp(first.url("/away"), options);
+    options.cookies = test_support::kCarriedCookie;
+    options.extra_headers = "Authorization: " + test_support::kCarriedLogin;
+    EXPECT_EQ(as_string(http_request_winhttp(servers.url(), options)), "end");
     EXPECT_EQ(options.status, 200);
-    EXPECT_EQ(first.requests().at(0).header("Cookie"), "session=secret");
-    EXPECT_FALSE(other.requests().at(0).has_header("Cookie"));
+    servers.expect_carried_only_on_the_same_server();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TransferRedirectCarry, testing::ValuesIn(test_support::kCarryCases),
+                         test_support::CaseName());
 
 struct TrustCase {
     const char* name;

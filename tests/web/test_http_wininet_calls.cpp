@@ -484,6 +484,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The agent is the text after the first colon, and it ends in a line break.
         RefusalCase{"agent_ends_in_a_line_break", 1, "", "X-Note: User-Agent:\r\n", std::nullopt},
         RefusalCase{"content_length", 1, "", "Content-Length: 3", std::nullopt},
+        RefusalCase{"transfer_encoding", 1, "", "Transfer-Encoding: chunked", std::nullopt},
+        // Lines that are not "token: value".
+        RefusalCase{"line_without_a_colon", 0, "", "X-Flag", std::nullopt},
+        RefusalCase{"blank_before_the_colon", 0, "", "X-A : 1", std::nullopt},
+        RefusalCase{"folded_line", 0, "", "X-A: 1\r\n continued", std::nullopt},
+        RefusalCase{"name_with_a_byte_of_0x80", 0, "", "X-\x80: 1", std::nullopt},
+        RefusalCase{"name_in_chinese", 0, "", "\xD6\xD0\xCE\xC4: 1", std::nullopt},
         // The URL goes into the Referer line as it is.
         RefusalCase{"url_with_a_line", 0, "\r\nX-Evil: 1", "", std::nullopt},
         RefusalCase{"cookies_with_a_line", 0, "", "", Text("a=1\r\nX-Evil: 1")},

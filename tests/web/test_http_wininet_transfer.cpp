@@ -12,6 +12,7 @@
 #include "tests/support/capture_server.h"
 #include "tests/support/case_name.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/redirect_carry.h"
 #include "web/http_wininet.h"
 
 namespace {
@@ -232,6 +233,21 @@ TEST_F(WinInetTransfer, RedirectFollowedUnlessSwitchedOff) {
     EXPECT_EQ(web::http_request_wininet(server.url("/old"), stay), bytes_of("moved"));
     EXPECT_TRUE(stay.response_headers.starts_with("HTTP/1.1 302")) << stay.response_headers;
 }
+
+class WinInetRedirectCarry : public WinInetTransfer,
+                             public testing::WithParamInterface<test_support::CarryCase> {};
+
+TEST_P(WinInetRedirectCarry, CookieAndLoginStayWithTheirHost) {
+    test_support::RedirectPair servers(GetParam().same_server);
+    RequestOptions options;
+    options.cookies = test_support::kCarriedCookie;
+    options.extra_headers = "Authorization: " + test_support::kCarriedLogin;
+    EXPECT_EQ(web::http_request_wininet(servers.url(), options), bytes_of("end"));
+    servers.expect_carried_only_on_the_same_server();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WinInetRedirectCarry, testing::ValuesIn(test_support::kCarryCases),
+                         test_support::CaseName());
 
 TEST_F(WinInetTransfer, PlainRequestGoesThroughTheProxy) {
     LoopbackServer origin;

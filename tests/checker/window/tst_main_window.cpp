@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -10,8 +12,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QThread>
 #include <QUrl>
@@ -35,6 +39,28 @@ class UrlRecorder : public QObject {
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// Stands in for the grid's style: keeps the text the grid hands over for each cell it
+// paints, and paints nothing, so a cell the grid failed to cut costs no layout.
+class CellTextRecorder : public QProxyStyle {
+  public:
+    struct Painted {
+        QModelIndex index;
+        QString text;
+    };
+    mutable QList<Painted> painted;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+                painted.append({item->index, item->text});
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -47,6 +73,8 @@ class MainWindowTest : public QObject {
     void window_and_defaults();
     void tab_order();
     void grid_operations();
+    void grid_cell_paints_its_start_data();
+    void grid_cell_paints_its_start();
     void article_line_breaks();
     void selection_shows_only_with_focus();
     void paste_in_data();
@@ -234,6 +262,51 @@ void MainWindowTest::grid_operations() {
     QCOMPARE(control<QTableWidget>(w, "高级表格1")->columnWidth(0), 450);
 }
 
+void MainWindowTest::grid_cell_paints_its_start_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("painted");  // how many of its first characters
+
+    constexpr int kMiB = 1 << 20;
+    const QString pair = QStringLiteral("😀");
+    QTest::newRow("4,096 characters, whole") << QString(4096, u'中') << 4096;
+    QTest::newRow("1 MiB of text") << QString(kMiB, u'中') << 4096;
+    QTest::newRow("1 MiB, a pair across the cut")
+        << QString(4095, u'a') + pair.repeated(kMiB / 2) << 4095;
+    QTest::newRow("1 MiB, a pair just inside the cut")
+        << QString(4094, u'a') + pair.repeated(kMiB / 2) << 4096;
+}
+
+// Qt lays out the whole text of a cell before it elides it: a long segment would cost time
+// on every repaint without a character more on the screen.
+void MainWindowTest::grid_cell_paints_its_start() {
+    QFETCH(QString, text);
+    QFETCH(int, painted);
+
+    MainWindow w;
+    w.show();
+    checker::ResultGrid& grid = w.result_grid();
+    QCOMPARE(checker::grid_insert_row(grid, "1"), 1);
+    grid.cell_item(1, 1)->setText(text);
+    CellTextRecorder style;
+    grid.widget()->setStyle(&style);
+    grid.widget()->grab();
+    grid.widget()->setStyle(nullptr);
+
+    const QModelIndex cell_index = grid.widget()->model()->index(0, 0);
+    int seen = 0;
+    for (const CellTextRecorder::Painted& p : style.painted) {
+        if (p.index != cell_index) {
+            continue;
+        }
+        ++seen;
+        QCOMPARE(p.text.size(), painted);
+        QVERIFY(p.text == text.left(painted));
+        QVERIFY(!p.text.back().isHighSurrogate());
+    }
+    QVERIFY2(seen > 0, "the cell was not painted");
+    QCOMPARE(grid.cell_item(1, 1)->text(), text);  // the cell keeps its whole text
+}
+
 void MainWindowTest::article_line_breaks() {
     MainWindow w;
     w.set_article_text(gbk(QStringLiteral("中a\r\nb\r\n")));
@@ -334,6 +407,7 @@ void MainWindowTest::zero_characters_never_enter_data() {
     QTest::newRow("paste shortcut") << "paste";
     QTest::newRow("typing") << "key";
     QTest::newRow("input method") << "input method";
+    QTest::newRow("drop") << "drop";
 }
 
 // What the box shows is what the program reads and sends: a zero character would cut
@@ -354,6 +428,20 @@ void MainWindowTest::zero_characters_never_enter() {
     } else if (route == "key") {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, incoming);
         QApplication::sendEvent(edit, &key);
+    } else if (route == "drop") {
+        // Dragged in from another program, let go at the end of the text.
+        QMimeData data;
+        data.setText(incoming);
+        const QPoint at = edit->cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
     } else {
         QInputMethodEvent commit;
         commit.setCommitString(incoming);

@@ -1,7 +1,9 @@
 // Marking the red words at the end of a check: the one-pass marking must leave exactly
 // the formats and the selection that searching every word from position 0 and marking it
 // there leaves.
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -102,6 +104,8 @@ class MarkingTest : public QObject {
     void same_as_word_by_word_data();
     void same_as_word_by_word();
     void text_edited_between_turns();
+    void caret_and_view_stay_data();
+    void caret_and_view_stay();
 };
 
 void MarkingTest::same_as_word_by_word_data() {
@@ -230,6 +234,76 @@ void MarkingTest::text_edited_between_turns() {
     }
     QCOMPARE(w.article_box().selection_start(), reference.article_box().selection_start());
     QCOMPARE(w.article_box().selection_end(), reference.article_box().selection_end());
+}
+
+void MarkingTest::caret_and_view_stay_data() {
+    QTest::addColumn<int>("anchor_line");
+    QTest::addColumn<int>("position_line");
+    QTest::addColumn<QString>("view");  // "top", "middle" or "bottom"
+
+    QTest::newRow("caret in the middle, view at the top") << 150 << 150 << "top";
+    QTest::newRow("selection made backwards, view at the bottom") << 151 << 149 << "bottom";
+    QTest::newRow("caret on a marked word, view in the middle") << 0 << 0 << "middle";
+}
+
+// The program marks through a selection of its own: the user's caret, selection and view
+// stay where the user left them, though the marked words stand far from them.
+void MarkingTest::caret_and_view_stay() {
+    QFETCH(int, anchor_line);
+    QFETCH(int, position_line);
+    QFETCH(QString, view);
+
+    constexpr int kLines = 300;
+    const auto line = [](int i) {
+        return QStringLiteral("第%1行城市交通").arg(i, 3, 10, QChar(u'0'));
+    };
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i) {
+        lines.append(line(i));
+    }
+    // The first and the last line are red.
+    const TextList words = {gbk(line(0)), gbk(line(kLines - 1))};
+    // A place inside line i: every line has the same length, plus one for its break.
+    const auto inside = [&](int i) { return i * static_cast<int>(line(0).size() + 1) + 2; };
+
+    MainWindow w;
+    w.set_search_sources(
+        {{"xz_baidu", [words](const Text&, const checker::ThresholdReader&, TextList& red_words) {
+              red_words.insert(red_words.end(), words.begin(), words.end());
+              return SourceReport{true, "http://127.0.0.1/"};
+          }}});
+    control<QLineEdit>(w, "编辑框3")->setText("100000");
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QPlainTextEdit* edit = w.article_box().widget();
+    edit->setPlainText(lines.join(QLatin1Char('\n')));
+    edit->setFocus();
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(inside(anchor_line));
+    cursor.setPosition(inside(position_line), QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    QScrollBar* scroll = edit->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(view == "top"      ? 0
+                     : view == "bottom" ? scroll->maximum()
+                                        : scroll->maximum() / 2);
+    const int top = scroll->value();
+    const int anchor = edit->textCursor().anchor();
+    const int position = edit->textCursor().position();
+
+    QVERIFY(check_and_wait(w));
+
+    // The words were marked, so the program did select them.
+    for (int i : {0, kLines - 1}) {
+        QTextCursor at(edit->document());
+        at.setPosition(inside(i));
+        QVERIFY2(at.charFormat().foreground().color() == QColor(255, 0, 0),
+                 qPrintable(QStringLiteral("line %1 is not marked").arg(i)));
+    }
+    QCOMPARE(edit->textCursor().anchor(), anchor);
+    QCOMPARE(edit->textCursor().position(), position);
+    QCOMPARE(scroll->value(), top);
 }
 
 QTEST_MAIN(MarkingTest)
