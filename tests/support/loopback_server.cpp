@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/long_wait.h"
 
 namespace test_support {
 namespace {
@@ -128,7 +132,11 @@ void LoopbackServer::start() {
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only takes effect once the server runs; wait for that so it cannot be lost.
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
     while (!server_->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("loopback server: it never started listening");
+        }
         std::this_thread::yield();
     }
 }
