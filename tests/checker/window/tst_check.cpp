@@ -1,5 +1,4 @@
 // The check on the real window (offscreen), with sources of the test's own.
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTableWidgetItem>
 #include <QTextCursor>
@@ -417,11 +416,8 @@ void CheckTest::close_while_request_hangs() {
     QTRY_VERIFY_WITH_TIMEOUT(server.accepted() >= 1, kLongWaitMs);
 
     // The request is cut off and the worker waited for; nothing is left running.
-    QElapsedTimer closing;
-    closing.start();
-    QVERIFY(w.close());
-    QVERIFY2(closing.elapsed() < 20000,
-             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    const QString closed = close_promptly(w);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
 }

@@ -391,12 +391,9 @@ void RewriteTest::close_during_following_check() {
     control<QPushButton>(w, "按钮5")->click();
     QTRY_COMPARE_WITH_TIMEOUT(gate->arrived(), 1, kLongWaitMs);
     // The held source lets go when the window cuts transfers off, as a request would.
-    QElapsedTimer closing;
-    closing.start();
-    QVERIFY(w.close());
+    const QString closed = close_promptly(w);
     QVERIFY2(!gate->timed_out(), "the close did not cut off the source it was waiting for");
-    QVERIFY2(closing.elapsed() < 20000,
-             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
 }
@@ -455,11 +452,8 @@ void RewriteTest::close_during_rewrite() {
     QTRY_COMPARE_WITH_TIMEOUT(hold->arrived(), 1, kLongWaitMs);
     // Far inside the exchange's 60 s deadline: the close cuts the request off instead of
     // waiting for an answer that never comes.
-    QElapsedTimer closing;
-    closing.start();
-    QVERIFY(w.close());
-    QVERIFY2(closing.elapsed() < 20000,
-             qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    const QString closed = close_promptly(w);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
     QVERIFY(!w.check_running());
     QVERIFY(!platform::transfers_aborted());
     QCOMPARE(bytes(w.article_text()), "abc");

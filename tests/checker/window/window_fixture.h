@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -65,6 +66,18 @@ inline bool check_and_wait(MainWindow& window) {
         return false;
     }
     return finished.wait(kLongWaitMs);
+}
+
+// Closes the window as the user does, while a request hangs: empty when the window closed
+// within 20 s, far inside the 60 s deadlines the close must cut short; else what went wrong.
+inline QString close_promptly(MainWindow& window) {
+    QElapsedTimer closing;
+    closing.start();
+    if (!window.close()) {
+        return QStringLiteral("the window refused to close");
+    }
+    const qint64 took = closing.elapsed();
+    return took < 20000 ? QString() : QStringLiteral("the close took %1 ms").arg(took);
 }
 
 // Lets a test hold a source (on the worker) until the test releases it.
